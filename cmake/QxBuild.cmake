@@ -1,0 +1,52 @@
+# Shared build settings: warnings, sanitizers and the raise-site file names.
+
+# Warnings as errors on our own code only; attach with target_link_libraries(t PRIVATE qx_warnings).
+add_library(qx_warnings INTERFACE)
+target_compile_options(qx_warnings INTERFACE -Wall -Wextra -Werror)
+
+# __FILE__ becomes the project-relative path, which is what error payloads name.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+if(QX_SANITIZE AND QX_TSAN)
+  message(FATAL_ERROR "QX_SANITIZE and QX_TSAN cannot be combined")
+endif()
+if(QX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+macro(qx_optional_subdir dir)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endmacro()
+
+# qx_library(name DIR dir... LIBS lib...): a static, position-independent library
+# made of every .cpp directly inside the given folders.
+function(qx_library name)
+  cmake_parse_arguments(QL "" "" "DIRS;LIBS" ${ARGN})
+  set(srcs)
+  foreach(d ${QL_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC ${QL_LIBS} PRIVATE qx_warnings)
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${QL_LIBS})
+  endif()
+endfunction()
+
+# qx_test(name SOURCES ... LIBS ...): a GoogleTest executable registered with CTest.
+function(qx_test name)
+  cmake_parse_arguments(QT "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${QT_SOURCES})
+  target_link_libraries(${name} PRIVATE ${QT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main qx_warnings Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+endfunction()
