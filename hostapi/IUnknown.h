@@ -8,6 +8,10 @@
 template <class I>
 constexpr IID iid_of();
 
+// The same IID as an object with static storage, for tables that keep its address.
+template <class I>
+inline constexpr IID kIidOf = iid_of<I>();
+
 struct IUnknown {
   virtual HRESULT QueryInterface(const IID& iid, void** out) = 0;
   virtual ULONG AddRef() = 0;
