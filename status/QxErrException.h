@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "status/SourceInfo.h"
 #include "status/StatusRecord.h"
@@ -14,6 +15,7 @@ class ExceptionBase {
   // Takes src's code and payload (the buffer moves when it can).
   explicit ExceptionBase(StatusRecord& src);
   ExceptionBase(const ExceptionBase& other);
+  ExceptionBase(ExceptionBase&& other) noexcept : record_(std::move(other.record_)) {}
   ExceptionBase& operator=(const ExceptionBase&) = delete;
   virtual ~ExceptionBase();
   // The payload, or "" when there is none.
@@ -31,6 +33,7 @@ class Exception : public virtual ExceptionBase, public virtual std::exception {
  public:
   explicit Exception(StatusRecord& src) : ExceptionBase(src) {}
   Exception(const Exception& other) : ExceptionBase(other), std::exception(other) {}
+  Exception(Exception&& other) noexcept : ExceptionBase(std::move(other)), std::exception(other) {}
   ~Exception() override;
   const char* what() const noexcept override;
 };

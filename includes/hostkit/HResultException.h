@@ -16,6 +16,7 @@ class HResultException : public virtual std::exception {
   // Payload {"file":…,"line":…,"component":…}; "component" only when not null.
   HResultException(HRESULT hr, const SourceInfo& where);
   HResultException(const HResultException& other);
+  HResultException(HResultException&& other) noexcept;
   HResultException& operator=(const HResultException&) = delete;
   ~HResultException() override;
 
