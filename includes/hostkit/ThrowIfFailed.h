@@ -1,8 +1,6 @@
 // Raises hostkit::HResultException for a failed HRESULT; success values return.
 #pragma once
 
-#include <type_traits>
-
 #include "hostapi/HostTypes.h"
 #include "status/SourceInfo.h"
 
@@ -12,13 +10,14 @@ namespace detail {
 [[noreturn]] void RaiseFailed(HRESULT hr, const SourceInfo& where, const wchar_t* message);
 }  // namespace detail
 
-// Only an HRESULT is accepted: a bool or another integer type would silently
-// change what counts as failure.
-template <typename T>
-inline void ThrowIfFailed(T hr, const SourceInfo& where, const wchar_t* message) {
-  static_assert(std::is_same<T, HRESULT>::value, "ThrowIfFailed takes an HRESULT");
+inline void ThrowIfFailed(HRESULT hr, const SourceInfo& where, const wchar_t* message) {
   if (hr < 0) detail::RaiseFailed(hr, where, message);
 }
+
+// Only an HRESULT is accepted: a bool or another integer type (a driver status
+// has its own guard) would silently change what counts as failure.
+template <typename T>
+void ThrowIfFailed(T, const SourceInfo&, const wchar_t*) = delete;
 
 }  // namespace hostkit
 
