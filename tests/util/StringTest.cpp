@@ -37,6 +37,13 @@ TEST(String, PointerAndLengthMayHoldZeros) {
   EXPECT_NE(s, String("a"));
 }
 
+// The limit is checked before any character is read, so short buffers are enough here.
+TEST(String, LengthsBeyond32BitsAreOutOfRange) {
+  EXPECT_THROW(String("x", 0xFFFFFFFFull), exception::OutOfRange);
+  EXPECT_THROW(String("x", 0x100000000ull), exception::OutOfRange);
+  EXPECT_THROW(WString(L"x", 0x3FFFFFFFull), exception::OutOfRange);
+}
+
 TEST(String, NarrowFromWideGoesThroughTheLocale) {
   std::setlocale(LC_ALL, "C");
   const String s(L"{ABC}\u00E9");
