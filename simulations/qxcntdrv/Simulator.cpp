@@ -74,6 +74,7 @@ std::optional<Status> Simulator::Enter(const Call& call) {
     entry.buffer_null = call.bufferNull;
     entry.size = call.size;
     entry.value = call.value;
+    entry.buffer_zeroed = call.bufferZeroed;
     log_.push_back(entry);
   }
   return faults_.OnCall(call.function, call.attribute);
@@ -110,7 +111,9 @@ Status Simulator::CloseController(Handle controller) {
 Status Simulator::GetAttributeUTF8(Handle controller, std::uint32_t attribute, char* buffer, std::uint64_t* size) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::uint64_t sizeIn = size != nullptr ? *size : 0;
-  if (auto injected = Enter({"QXCNTDRV_getAttributeUTF8", attribute, buffer == nullptr, sizeIn, 0})) return *injected;
+  const bool zeroed = buffer != nullptr && std::all_of(buffer, buffer + sizeIn, [](char c) { return c == 0; });
+  if (auto injected = Enter({"QXCNTDRV_getAttributeUTF8", attribute, buffer == nullptr, sizeIn, 0, zeroed}))
+    return *injected;
   if (!IsOpen(controller) || size == nullptr) return kGeneralFailure;
   const AttributeValue* value = Find(attribute, ValueKind::Text);
   if (value == nullptr) return kNotSupported;

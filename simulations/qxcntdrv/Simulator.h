@@ -66,6 +66,7 @@ class Simulator {
     bool bufferNull;
     std::uint64_t size;
     std::uint64_t value;
+    bool bufferZeroed = false;
   };
 
   Simulator() = default;
