@@ -1,0 +1,87 @@
+// The property bag handed to the host: typed values under 32-bit tags in ascending
+// order, modified marks, and an explicit lock for sequences of calls.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "hostapi/ItqSysPropertyBag.h"
+#include "includes/hostkit/CQXComObject.h"
+#include "includes/hostkit/CQXComObjectRootEx.h"
+#include "includes/hostkit/QXInterfaceMap.h"
+#include "propertybag/CtqPropertyValue.h"
+#include "propertybag/CtqTemplatePropertyValue.h"
+#include "qx/util/CqxCS.h"
+
+class CtqDynamicPropertyBag : public ItqSysPropertyBag4,
+                              public virtual CQXComObjectRootEx<CQXComMultiThreadModelNoCS> {
+ public:
+  using InterfaceMapOwner = CtqDynamicPropertyBag;
+  static QXInterfaceMap InterfaceMap() {
+    static constexpr QXInterfaceEntry kEntries[] = {
+        QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag>(),
+        QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag2>(),
+        QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag3>(),
+        QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag4>(),
+    };
+    return QXInterfaceMap(kEntries);
+  }
+
+  HRESULT EnumPropertyTags(ItqSysEnumPropertyTag** tags) override;
+  HRESULT Exists(ULONG tag) override;
+  HRESULT GetPropertyType(ULONG tag, ULONG* type) override;
+  HRESULT RemoveProperty(ULONG tag) override;
+  HRESULT RemoveAllProperties() override;
+  HRESULT SetBool(ULONG tag, std::int32_t value) override;
+  HRESULT SetInt(ULONG tag, std::int32_t value) override;
+  HRESULT SetUInt(ULONG tag, ULONG value) override;
+  HRESULT SetDouble(ULONG tag, double value) override;
+  HRESULT SetGuid(ULONG tag, GUID value) override;
+  HRESULT SetString(ULONG tag, const wchar_t* value) override;
+  HRESULT SetDateTime(ULONG tag, const tqSysDateTime* value) override;
+  HRESULT GetBool(ULONG tag, std::int32_t* value) override;
+  HRESULT GetInt(ULONG tag, std::int32_t* value) override;
+  HRESULT GetUInt(ULONG tag, ULONG* value) override;
+  HRESULT GetDouble(ULONG tag, double* value) override;
+  HRESULT GetGuid(ULONG tag, GUID* value) override;
+  HRESULT GetString(ULONG tag, wchar_t** value) override;
+  HRESULT GetDateTime(ULONG tag, tqSysDateTime* value) override;
+  HRESULT Clone(ItqSysPropertyBag** copy) override;
+  HRESULT ClearModified() override;
+  HRESULT EnumModifiedPropertyTags(ItqSysEnumPropertyTag** tags) override;
+  HRESULT GetTimestamp(ULONG tag, tqSysAttrTimestampUTC* value) override;
+  HRESULT SetTimestamp(ULONG tag, const tqSysAttrTimestampUTC* value) override;
+  HRESULT Lock() override;
+  HRESULT Unlock() override;
+  HRESULT UnmarkModified(ULONG tag, std::int32_t* anyLeft) override;
+  HRESULT MarkModified(ULONG tag) override;
+
+  // Replaces the contents of `dest` with those of any bag; stops at the first failure,
+  // keeping what was copied so far. The modified marks follow those of `src`.
+  static HRESULT CopyFrom(CtqDynamicPropertyBag* dest, ItqSysPropertyBag* src) noexcept;
+
+ protected:
+  CtqDynamicPropertyBag() = default;
+  virtual ~CtqDynamicPropertyBag() = default;
+
+ private:
+  using Tags = std::set<unsigned int>;
+
+  template <class T>
+  HRESULT Store(ULONG tag, std::unique_ptr<CtqTemplatePropertyValue<T>> fresh);
+  template <class T>
+  HRESULT Find(ULONG tag, const CtqTemplatePropertyValue<T>** found) const;
+  template <class T, class Out>
+  HRESULT Read(ULONG tag, Out* out);
+  template <class T>
+  HRESULT Write(ULONG tag, T value);
+  HRESULT ReplaceModified(Tags marks);
+
+  mutable Kodex::CqxCS lock_;
+  std::map<ULONG, std::unique_ptr<CtqPropertyValue>> values_;
+  Tags modified_;
+  ULONG explicitLocks_ = 0;
+};
+
+using CtqDynamicPropertyBagObject = CQXComObject<CtqDynamicPropertyBag>;
