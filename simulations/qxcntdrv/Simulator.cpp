@@ -27,8 +27,9 @@ std::string EnvironmentValue(const char* name) {
 }  // namespace
 
 Simulator& Simulator::Instance() {
-  static Simulator* instance = new Simulator();  // never destroyed: calls may come during exit
-  return *instance;
+  // Destroyed when the library is unloaded, so an unloaded driver leaves nothing behind.
+  static Simulator instance;
+  return instance;
 }
 
 void Simulator::EnsureLoaded() {
