@@ -17,9 +17,6 @@ class AsyncAttributeUpdater {
   // Refreshes the tags, then notifies event 3 for the item whether or not a value changed.
   void operator()();
 
-  ItemHandle* Item() const noexcept { return item_.get(); }
-  const std::vector<std::uint32_t>& Tags() const noexcept { return tags_; }
-
  private:
   NotificationHandler* notifier_;
   ItemHandlePtr item_;

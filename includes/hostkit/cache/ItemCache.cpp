@@ -51,7 +51,7 @@ void ItemCache::Refresh() {
   for (const ItemHandlePtr& handle : created) {
     if (!handle) continue;
     std::string key = handle->GetName();
-    items_.emplace(std::move(key), handle);
+    items_.try_emplace(std::move(key), handle);
   }
 }
 
