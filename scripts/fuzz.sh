@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# fuzz.sh [SECONDS] [TARGET...]: builds the libFuzzer targets with clang in
+# their own tree (build/fuzz) and runs each for SECONDS (default 60) over its
+# committed seed corpus. New inputs go to build/fuzz/corpus/<target>, so the
+# committed seeds stay as they are; crashes are written to build/fuzz/crashes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+shift || true
+targets=("$@")
+((${#targets[@]})) || targets=(fuzz_firmware_parser fuzz_settings_reader)
+dir=${QX_FUZZ_BUILD:-$root/build/fuzz}
+jobs=${QX_JOBS:-$(nproc)}
+
+# Library code carries the coverage hooks and sanitizers too; only the fuzz
+# targets themselves link the fuzzer's main.
+instrument="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQX_FUZZ=ON -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument" >/dev/null
+fi
+cmake --build "$dir" --target "${targets[@]}" -j "$jobs"
+
+status=0
+for target in "${targets[@]}"; do
+  work="$dir/corpus/$target"
+  crashes="$dir/crashes/$target"
+  mkdir -p "$work" "$crashes"
+  echo "== $target for ${seconds}s"
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$crashes/" "$work" "$root/fuzz/corpus/$target" || status=1
+done
+exit $status
