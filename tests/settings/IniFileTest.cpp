@@ -1,8 +1,12 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "settings/IniHandle.h"
 #include "tests/settings/TempDir.h"
@@ -193,12 +197,19 @@ TEST_F(IniFileTest, MissingFileLoadsNothing) {
   EXPECT_EQ(IniGetU32(handle.get(), "A", "k", &value), kIniAbsent);
 }
 
-TEST_F(IniFileTest, UnreadableFileIsACannotOpen) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  const std::string path = dir_.Write("locked.ini", "[A]\nk=1\n");
-  std::filesystem::permissions(path, std::filesystem::perms::none);
+// A socket exists but cannot be opened, for root as well.
+TEST_F(IniFileTest, FileThatCannotBeOpenedIsACannotOpen) {
+  const std::string path = dir_.PathOf("socket.ini");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   IniHandlePtr handle(IniCreate());
   EXPECT_EQ(IniLoadFile(handle.get(), path.c_str()), kIniCannotOpen);
+  ::close(fd);
 }
 
 TEST_F(IniFileTest, FolderIsAReadError) {
