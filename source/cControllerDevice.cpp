@@ -30,7 +30,8 @@ static_assert(std::size(kCurrentTags) == 40, "forty published tags");
 cControllerDevice::cControllerDevice(const tDriver& driver, const std::string& name)
     : driver_(driver), accessor_(CreateBag()), name_(name) {}
 
-// The update thread and the action lock join this destructor with the firmware update.
+// No update thread or action lock to wait for yet: the firmware update step
+// that creates them is not in place (BeginFirmwareUpdate, UpdateFirmware).
 cControllerDevice::~cControllerDevice() = default;
 
 ComPtr<ItqSysPropertyBag4> cControllerDevice::CreateBag() {

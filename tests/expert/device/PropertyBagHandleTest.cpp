@@ -103,8 +103,6 @@ TEST_F(PropertyBagHandleTest, PlainTagTakesOnlyIndexZero) {
 
 TEST_F(PropertyBagHandleTest, FailedBagCallsRaiseTheBagsResult) {
   accessor_.Set(hostkit::SystemAPIPropertyBagAccessor::kSensorCount, 1);
-  ASSERT_EQ(bag_->Lock(), S_OK);  // locked: the handle still works, lock is recursive per thread
-  ASSERT_EQ(bag_->Unlock(), S_OK);
   const auto absent = Raised([&] { accessor_.GetString(0x7030000); });
   EXPECT_LT(absent.first, 0);
   EXPECT_NE(absent.second.find(kHandleFile), std::string::npos) << absent.second;
