@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tests/firmware/acceptance/AcceptanceImages.h"
+
+namespace {
+
+namespace fw = nQxControllerSysApiExpert_16_2;
+using accepttest::Build;
+using accepttest::Image;
+using fw::FirmwareRuleOutcome;
+
+constexpr const char* kRuleOrder[] = {"ValidateImagePresent", "ParseHeader",   "CheckFileFormat",
+                                      "CheckModel",           "CheckChecksum", "CheckSections",
+                                      "CheckPackageVersion",  "CompareWithInstalled"};
+constexpr std::size_t kRuleCount = std::size(kRuleOrder);
+
+fw::FirmwareAcceptanceReport Evaluate(const Image& image, const char* model = "QX A-1",
+                                      const char* installed = "21.7.0f1") {
+  return fw::EvaluateFirmwareImage(image.empty() ? nullptr : image.data(), static_cast<std::uint32_t>(image.size()),
+                                   model, installed, false);
+}
+
+std::vector<FirmwareRuleOutcome> Outcomes(const fw::FirmwareAcceptanceReport& report) {
+  std::vector<FirmwareRuleOutcome> outcomes;
+  for (const fw::FirmwareRuleVerdict& verdict : report.rules) outcomes.push_back(verdict.outcome);
+  return outcomes;
+}
+
+TEST(FirmwareAcceptanceReport, ListsEveryRuleInUpdateOrderWithASentence) {
+  const fw::FirmwareAcceptanceReport report = Evaluate(Build({}));
+  ASSERT_EQ(report.rules.size(), kRuleCount);
+  for (std::size_t i = 0; i < kRuleCount; ++i) {
+    SCOPED_TRACE(kRuleOrder[i]);
+    EXPECT_EQ(report.rules[i].rule, kRuleOrder[i]);
+    EXPECT_EQ(report.rules[i].outcome, FirmwareRuleOutcome::Passed);
+    EXPECT_EQ(report.rules[i].result, S_OK);
+    EXPECT_FALSE(report.rules[i].sentence.empty());
+  }
+  EXPECT_EQ(report.outcome, fw::FirmwareAcceptanceOutcome::Accepted);
+  EXPECT_FALSE(report.reason.empty());
+}
+
+TEST(FirmwareAcceptanceReport, CarriesTheHeaderFieldsAndComputedValues) {
+  const fwtest::BuiltImage built = fwtest::BuildFwImage({});
+  const fw::FirmwareAcceptanceReport report = Evaluate(built.Data());
+  EXPECT_TRUE(report.headerParsed);
+  EXPECT_EQ(report.header.fileCrc, built.fileCrc);
+  EXPECT_EQ(report.header.fileFormat, "4");
+  EXPECT_EQ(report.header.supportedModelList, "QX A-1");
+  EXPECT_EQ(report.header.packageVersion, "21.8.0f158");
+  ASSERT_EQ(report.header.images.size(), 1u);
+  EXPECT_EQ(report.header.images[0].hardwareTarget, "EmbeddedController");
+  EXPECT_EQ(report.header.images[0].offset, built.payloadAt[0]);
+  EXPECT_EQ(report.computedChecksum, std::stoul(built.fileCrc));
+  EXPECT_EQ(report.fileVersion, 0x1580C09Eu);
+  EXPECT_EQ(report.installedVersion, 0x1570C001u);
+}
+
+TEST(FirmwareAcceptanceReport, IndependentRulesStillRunAfterAnEarlierRefusal) {
+  // Wrong model and a changed payload: the update meets the model first, the
+  // report shows both.
+  const Image image = accepttest::WithPayloadFlipped(accepttest::WithModelList("QX B-7"));
+  const fw::FirmwareAcceptanceReport report = Evaluate(image);
+  const std::vector<FirmwareRuleOutcome> expected = {
+      FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed,
+      FirmwareRuleOutcome::Failed, FirmwareRuleOutcome::Failed, FirmwareRuleOutcome::Passed,
+      FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed};
+  EXPECT_EQ(Outcomes(report), expected);
+  EXPECT_EQ(report.result, QX_E_FW_WRONG_ITEM);
+  EXPECT_EQ(report.reason, report.rules[3].sentence);
+  EXPECT_EQ(report.rules[4].result, QX_E_FW_BAD_IMAGE);
+}
+
+struct NotReachedCase {
+  const char* name;
+  Image (*image)();
+  std::size_t firstNotReached;
+  std::size_t failed;
+};
+
+const NotReachedCase kNotReachedCases[] = {
+    {"no image: nothing after the presence check runs", [] { return Image{}; }, 1, 0},
+    {"no header: none of the header rules runs",
+     [] {
+       fwtest::FwImageFields fields;
+       fields.fileFormat.reset();
+       return Build(fields);
+     },
+     2, 1},
+    {"no usable version: no comparison", [] { return Build(accepttest::WithVersion("21.8")); }, 7, 6},
+};
+
+TEST(FirmwareAcceptanceReport, RulesWhoseInputIsMissingAreNotReached) {
+  for (const NotReachedCase& row : kNotReachedCases) {
+    SCOPED_TRACE(row.name);
+    const fw::FirmwareAcceptanceReport report = Evaluate(row.image());
+    ASSERT_EQ(report.rules.size(), kRuleCount);
+    EXPECT_EQ(report.rules[row.failed].outcome, FirmwareRuleOutcome::Failed);
+    for (std::size_t i = row.firstNotReached; i < kRuleCount; ++i) {
+      SCOPED_TRACE(kRuleOrder[i]);
+      EXPECT_EQ(report.rules[i].outcome, FirmwareRuleOutcome::NotReached);
+      EXPECT_EQ(report.rules[i].result, S_OK);
+      EXPECT_FALSE(report.rules[i].sentence.empty());
+    }
+    EXPECT_EQ(report.outcome, fw::FirmwareAcceptanceOutcome::Refused);
+  }
+}
+
+TEST(FirmwareAcceptanceReport, FailedParseStillShowsTheFieldsItRead) {
+  fwtest::FwImageFields fields;
+  fields.packageVersion.reset();  // read last, so the others are already filled
+  const fw::FirmwareAcceptanceReport report = Evaluate(Build(fields));
+  EXPECT_FALSE(report.headerParsed);
+  EXPECT_EQ(report.result, E_FAIL);
+  EXPECT_EQ(report.header.fileFormat, "4");
+  EXPECT_EQ(report.header.supportedModelList, "QX A-1");
+  EXPECT_TRUE(report.header.packageVersion.empty());
+  EXPECT_NE(report.rules[1].sentence.find("-52012"), std::string::npos);
+}
+
+}  // namespace
