@@ -12,51 +12,67 @@ constexpr GUID kExpertId = hostapi::ParseGuid("57E08BAA-E6F6-4546-A2F3-5193FEF2E
 }  // namespace
 
 cQxControllerSysApiExpert::cQxControllerSysApiExpert(hostkit::NotificationHandler* hostHandler)
-    : hostHandler_(hostHandler) {}
+    : hostHandler_(hostHandler),
+      factory_(),
+      queue_(),
+      notifier_(hostHandler_, &queue_),
+      cache_(&factory_),
+      framework_(&cache_, &notifier_, &queue_) {}
 
-// The host handler belongs to the adapter.
-cQxControllerSysApiExpert::~cQxControllerSysApiExpert() = default;
+cQxControllerSysApiExpert::~cQxControllerSysApiExpert() {
+  // Stopped first, so nothing posted while the cache and its items go down is run.
+  queue_.Stop();
+  // The members then go in reverse order: cache (releasing the items), notifier,
+  // queue, factory. The host handler belongs to the adapter.
+}
 
 void cQxControllerSysApiExpert::GetExpertId(GUID* id) { *id = kExpertId; }
 std::string cQxControllerSysApiExpert::GetExpertName() { return "QX-CONTROLLER"; }
 std::string cQxControllerSysApiExpert::GetExpertVersion() { return "21.8"; }
 
-// No item can exist yet: discovery is not wired in.
-void cQxControllerSysApiExpert::GetItemNames(std::vector<std::string>& /*names*/) {}
-void cQxControllerSysApiExpert::GetAllItemProperties(std::vector<hostkit::PropertyBagPtr>& /*bags*/) {}
+void cQxControllerSysApiExpert::GetItemNames(std::vector<std::string>& names) { framework_.GetItemNames(names); }
 
-hostkit::PropertyBagPtr cQxControllerSysApiExpert::GetItemProperties(const std::string& /*item*/) {
-  QX_THROW(hostkit::ItemNotExistException);
+void cQxControllerSysApiExpert::GetAllItemProperties(std::vector<hostkit::PropertyBagPtr>& bags) {
+  framework_.GetAllItemProperties(bags);
 }
 
-hostkit::PropertyBagPtr cQxControllerSysApiExpert::GetItemPropertiesForTags(
-    const std::string& /*item*/, const std::vector<std::uint32_t>& /*tags*/, bool /*background*/) {
-  QX_THROW(hostkit::ItemNotExistException);
+hostkit::PropertyBagPtr cQxControllerSysApiExpert::GetItemProperties(const std::string& item) {
+  return framework_.GetItemProperties(item);
 }
 
+hostkit::PropertyBagPtr cQxControllerSysApiExpert::GetItemPropertiesForTags(const std::string& item,
+                                                                            const std::vector<std::uint32_t>& tags,
+                                                                            bool background) {
+  return framework_.GetItemPropertiesForTags(item, tags, background);
+}
+
+void cQxControllerSysApiExpert::SelfTest(const std::string& item, std::uint32_t mode, std::string& result) {
+  framework_.SelfTest(item, mode, result);
+}
+
+std::string cQxControllerSysApiExpert::BeginFirmwareUpdate(const std::string& item, bool flag, std::uint32_t kind,
+                                                           const std::string& fileType, std::uint32_t value,
+                                                           IUnknown* image) {
+  return framework_.BeginFirmwareUpdate(item, flag, kind, fileType, value, image);
+}
+
+void cQxControllerSysApiExpert::UpdateFirmware(const std::string& item, const std::string& token, bool flag,
+                                               const std::string& path, IUnknown* image, bool& skipped) {
+  framework_.UpdateFirmware(item, token, flag, path, image, skipped);
+}
+
+void cQxControllerSysApiExpert::GetFirmwareUpdateStatus(const std::string& item, std::uint32_t& state,
+                                                        std::uint32_t& progress, std::string& text) {
+  framework_.GetFirmwareUpdateStatus(item, state, progress, text);
+}
+
+// The requests this expert does not support fail at once, before any cache access.
 void cQxControllerSysApiExpert::DiagnosticRequest1(const std::string& /*item*/, std::uint32_t /*value*/) {
   QX_THROW(hostkit::NotImplException);
 }
 
-void cQxControllerSysApiExpert::SelfTest(const std::string& /*item*/, std::uint32_t /*mode*/,
-                                         std::string& /*result*/) {
-  QX_THROW(hostkit::ItemNotExistException);
-}
-
 void cQxControllerSysApiExpert::DiagnosticRequest3(const std::string& /*item*/, std::string& /*text*/) {
   QX_THROW(hostkit::NotImplException);
-}
-
-std::string cQxControllerSysApiExpert::BeginFirmwareUpdate(const std::string& /*item*/, bool /*flag*/,
-                                                           std::uint32_t /*kind*/, const std::string& /*fileType*/,
-                                                           std::uint32_t /*value*/, IUnknown* /*image*/) {
-  QX_THROW(hostkit::ItemNotExistException);
-}
-
-void cQxControllerSysApiExpert::UpdateFirmware(const std::string& /*item*/, const std::string& /*token*/,
-                                               bool /*flag*/, const std::string& /*path*/, IUnknown* /*image*/,
-                                               bool& /*skipped*/) {
-  QX_THROW(hostkit::ItemNotExistException);
 }
 
 void cQxControllerSysApiExpert::FirmwareRequest3(const std::string& /*item*/, const std::string& /*text1*/,
@@ -66,11 +82,6 @@ void cQxControllerSysApiExpert::FirmwareRequest3(const std::string& /*item*/, co
 
 void cQxControllerSysApiExpert::FirmwareRequest4(const std::string& /*item*/, const std::string& /*text*/) {
   QX_THROW(hostkit::NotImplException);
-}
-
-void cQxControllerSysApiExpert::GetFirmwareUpdateStatus(const std::string& /*item*/, std::uint32_t& /*state*/,
-                                                        std::uint32_t& /*progress*/, std::string& /*text*/) {
-  QX_THROW(hostkit::ItemNotExistException);
 }
 
 void* cQxControllerSysApiExpert::FirmwareRequest1(const std::string& /*item*/, bool /*flag*/,

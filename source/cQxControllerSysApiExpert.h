@@ -1,17 +1,24 @@
-// The controller expert behind the plug-in's host interfaces.
+// The controller expert behind the plug-in's host interfaces: its identity, the
+// item framework it owns, and the translation of platform status codes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "includes/hostkit/AsyncNotificationHandler.h"
+#include "includes/hostkit/AutoTaskQueue.h"
 #include "includes/hostkit/Expert.h"
 #include "includes/hostkit/NotificationHandler.h"
+#include "includes/hostkit/cache/ItemCache.h"
+#include "includes/hostkit/cache/ItemCacheExpert.h"
+#include "source/cControllerDeviceFactory.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 
 class cQxControllerSysApiExpert : public hostkit::Expert {
  public:
+  // `hostHandler` belongs to the adapter. Nothing is discovered until the first item request.
   explicit cQxControllerSysApiExpert(hostkit::NotificationHandler* hostHandler);
   ~cQxControllerSysApiExpert() override;
 
@@ -36,13 +43,21 @@ class cQxControllerSysApiExpert : public hostkit::Expert {
   void FirmwareRequest4(const std::string& item, const std::string& text) override;
   void GetFirmwareUpdateStatus(const std::string& item, std::uint32_t& state, std::uint32_t& progress,
                                std::string& text) override;
+  // Platform status codes become HRESULTs; any other exception propagates.
   HRESULT TranslateException(std::string* text) override;
 
   // Called by the adapter directly for the first firmware method; not supported.
   void* FirmwareRequest1(const std::string& item, bool flag, std::uint32_t value);
 
  private:
+  // Declaration order is construction order; destruction runs it backwards after the
+  // destructor has stopped the queue.
   hostkit::NotificationHandler* hostHandler_;
+  cControllerDeviceFactory factory_;
+  hostkit::AutoTaskQueue queue_;
+  hostkit::AsyncNotificationHandler notifier_;
+  hostkit::ItemCache cache_;
+  hostkit::ItemCacheExpert framework_;
 };
 
 }  // namespace nQxControllerSysApiExpert_16_2
