@@ -1,0 +1,19 @@
+// Where trace text goes.
+#pragma once
+
+#include "includes/oskit/protons/thread/PlatformNamespace.h"
+
+namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+
+class iTraceDestination {
+ public:
+  virtual ~iTraceDestination() = default;
+  virtual void print(const char* text) = 0;
+
+ protected:
+  iTraceDestination() = default;
+  iTraceDestination(const iTraceDestination&) = default;
+  iTraceDestination& operator=(const iTraceDestination&) = default;
+};
+
+}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000

@@ -1,0 +1,116 @@
+#include "includes/oskit/protons/thread/tThreadController.h"
+
+#include <sys/prctl.h>
+
+#include <cstring>
+#include <cxxabi.h>
+#include <memory>
+
+#include "includes/oskit/protons/thread/tThreadAttributes.h"
+#include "status/SourceInfo.h"
+
+namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+
+namespace {
+
+constexpr std::int64_t kAlreadyRunning = -52016;
+constexpr std::int64_t kThreadFailure = -52008;
+constexpr const char* kControllerFile = "includes/oskit/protons/thread/tThreadController";
+constexpr const char* kPrimitiveFile = "includes/oskit/quarks/thread";
+constexpr std::uint64_t kAlreadyRunningLine = 56;
+constexpr std::uint64_t kAttributesLine = 614;
+constexpr std::uint64_t kCreateLine = 652;
+
+std::unique_ptr<char[]> CopyName(const char* name) {
+  if (name == nullptr) return nullptr;
+  const std::size_t length = std::strlen(name);
+  std::unique_ptr<char[]> copy(new char[length + 1]);
+  std::memcpy(copy.get(), name, length + 1);
+  return copy;
+}
+
+void ReportFailure(StatusBlock* status, std::uint64_t line) {
+  SetStatus(status, kThreadFailure, qxsrc::kComponent, kPrimitiveFile, line);
+}
+
+}  // namespace
+
+tThreadController::~tThreadController() {
+  // Forgets the thread without waiting for it; its owner has joined it already.
+  created_ = false;
+  block_.handle = pthread_t{};
+}
+
+void tThreadController::start(iThread* runnable, StatusBlock* status) {
+  start(runnable, 0, kDefaultName, status);
+}
+
+void tThreadController::start(iThread* runnable, std::int32_t priority, const char* name, StatusBlock* status) {
+  if (running_) {
+    SetStatus(status, kAlreadyRunning, qxsrc::kComponent, kControllerFile, kAlreadyRunningLine);
+    return;
+  }
+  if (created_) {
+    block_.handle = pthread_t{};
+    created_ = false;
+  }
+  running_ = false;
+  if (status != nullptr && status->code < 0) return;
+
+  block_.runnable = runnable;
+  block_.entry = &tThreadController::RunEntry;
+  block_.name = nullptr;
+
+  tThreadAttributes attributes;
+  if (!attributes.IsInitialised()) {
+    ReportFailure(status, kAttributesLine);
+    return;
+  }
+  if (!attributes.SetScheduling(priority)) {
+    ReportFailure(status, kCreateLine);
+    return;
+  }
+
+  std::unique_ptr<char[]> nameCopy = CopyName(name);
+  block_.name = nameCopy.get();
+  if (pthread_create(&block_.handle, attributes.get(), &tThreadController::ThreadMain, &block_) != 0) {
+    block_.name = nullptr;  // nameCopy frees it
+    ReportFailure(status, kCreateLine);
+    return;
+  }
+  nameCopy.release();  // the new thread frees it
+  running_ = true;
+  created_ = true;
+}
+
+void tThreadController::join() {
+  if (created_) {
+    pthread_join(block_.handle, nullptr);
+    created_ = false;
+  }
+  running_ = false;
+}
+
+void* tThreadController::ThreadMain(void* argument) {
+  tThreadBlock* block = static_cast<tThreadBlock*>(argument);
+  if (block->name != nullptr) {
+    const std::unique_ptr<char[]> name(block->name);
+    block->name = nullptr;
+    prctl(PR_SET_NAME, name.get(), 0, 0, 0);  // the kernel keeps 15 characters
+  }
+  block->entry(block->runnable);
+  return nullptr;
+}
+
+void tThreadController::RunEntry(iThread* runnable) {
+  if (runnable == nullptr) return;
+  try {
+    runnable->run();
+  } catch (const abi::__forced_unwind&) {
+    throw;  // thread cancellation must finish unwinding
+  } catch (...) {
+    // An exception leaving a thread body would end the host process.
+  }
+}
+
+}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
