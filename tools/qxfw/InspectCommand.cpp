@@ -1,0 +1,178 @@
+#include "tools/qxfw/InspectCommand.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/qxfw/MappedFile.h"
+#include "tools/qxfw/ToolError.h"
+
+namespace qxfwtool {
+
+namespace {
+
+namespace fw = nQxControllerSysApiExpert_16_2;
+using fw::FirmwareAcceptanceOutcome;
+using fw::FirmwareAcceptanceReport;
+using fw::FirmwareRuleOutcome;
+using fw::FirmwareRuleVerdict;
+
+// Without a model only these say whether the file itself is sound.
+constexpr const char* kFileRules[] = {"ValidateImagePresent", "ParseHeader", "CheckChecksum"};
+
+std::string Hex(std::uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+bool IsFileRule(const std::string& rule) {
+  for (const char* name : kFileRules) {
+    if (rule == name) return true;
+  }
+  return false;
+}
+
+const FirmwareRuleVerdict& Verdict(const FirmwareAcceptanceReport& report, const char* rule) {
+  for (const FirmwareRuleVerdict& verdict : report.rules) {
+    if (verdict.rule == rule) return verdict;
+  }
+  throw ToolError(ExitCode::kInternal, std::string("no verdict for ") + rule);
+}
+
+bool FileIsSound(const FirmwareAcceptanceReport& report) {
+  for (const char* rule : kFileRules) {
+    if (Verdict(report, rule).outcome != FirmwareRuleOutcome::Passed) return false;
+  }
+  return true;
+}
+
+ExitCode ExitFor(const InspectOptions& options, const FirmwareAcceptanceReport& report) {
+  if (!options.model) return FileIsSound(report) ? ExitCode::kOk : ExitCode::kRefused;
+  switch (report.outcome) {
+    case FirmwareAcceptanceOutcome::Accepted: return ExitCode::kOk;
+    case FirmwareAcceptanceOutcome::SkippedSameVersion: return ExitCode::kSkipped;
+    case FirmwareAcceptanceOutcome::Refused: break;
+  }
+  return ExitCode::kRefused;
+}
+
+const char* VerdictWord(const InspectOptions& options, const FirmwareAcceptanceReport& report) {
+  if (!options.model) return FileIsSound(report) ? "valid" : "invalid";
+  switch (report.outcome) {
+    case FirmwareAcceptanceOutcome::Accepted: return "accepted";
+    case FirmwareAcceptanceOutcome::SkippedSameVersion: return "skipped";
+    case FirmwareAcceptanceOutcome::Refused: break;
+  }
+  return "refused";
+}
+
+nlohmann::json RuleJson(const FirmwareRuleVerdict& verdict) {
+  return {{"rule", verdict.rule},
+          {"outcome", fw::ToString(verdict.outcome)},
+          {"result", Hex(static_cast<std::uint32_t>(verdict.result))},
+          {"sentence", verdict.sentence}};
+}
+
+void PrintJson(const InspectOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
+               std::ostream& out) {
+  nlohmann::json sections = nlohmann::json::array();
+  for (const fw::tFirmwareImage& image : report.header.images) {
+    sections.push_back({{"target", image.hardwareTarget}, {"byteCount", image.byteCount}, {"offset", image.offset}});
+  }
+  nlohmann::json doc = {
+      {"file", options.path},
+      {"size", size},
+      {"header",
+       {{"parsed", report.headerParsed},
+        {"fileCrc", report.header.fileCrc},
+        {"fileFormat", report.header.fileFormat},
+        {"supportedModelList", report.header.supportedModelList},
+        {"packageVersion", report.header.packageVersion},
+        {"sections", sections}}},
+  };
+  nlohmann::json checksum = RuleJson(Verdict(report, "CheckChecksum"));
+  checksum["computed"] = report.computedChecksum ? nlohmann::json(*report.computedChecksum) : nlohmann::json();
+  doc["checksum"] = checksum;
+  nlohmann::json rules = nlohmann::json::array();
+  for (const FirmwareRuleVerdict& verdict : report.rules) {
+    if (options.model || IsFileRule(verdict.rule)) rules.push_back(RuleJson(verdict));
+  }
+  doc["rules"] = rules;
+  nlohmann::json verdict = {{"outcome", VerdictWord(options, report)}};
+  if (options.model) {
+    verdict["model"] = *options.model;
+    verdict["installed"] = options.installed;
+    verdict["force"] = options.force;
+    verdict["result"] = Hex(static_cast<std::uint32_t>(report.result));
+    verdict["reason"] = report.reason;
+  }
+  doc["verdict"] = verdict;
+  // Header texts are raw file bytes; anything that is not UTF-8 is replaced.
+  out << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
+void PrintText(const InspectOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
+               std::ostream& out) {
+  const fw::FirmwareHeaderFields& header = report.header;
+  out << "file:               " << options.path << " (" << size << " bytes)\n"
+      << "FileCRC:            " << header.fileCrc << "\n"
+      << "FileFormat:         " << header.fileFormat << "\n"
+      << "SupportedModelList: " << header.supportedModelList << "\n"
+      << "PackageVersion:     " << header.packageVersion << "\n"
+      << "sections:           " << header.images.size() << "\n";
+  for (std::size_t i = 0; i < header.images.size(); ++i) {
+    const fw::tFirmwareImage& image = header.images[i];
+    out << "  [" << i << "] target " << image.hardwareTarget << ", byte count " << image.byteCount << ", offset "
+        << image.offset << "\n";
+  }
+  const FirmwareRuleVerdict& checksum = Verdict(report, "CheckChecksum");
+  out << "checksum:           " << fw::ToString(checksum.outcome) << ": " << checksum.sentence << "\n";
+  if (!options.model) {
+    if (!FileIsSound(report)) {
+      for (const char* rule : kFileRules) {
+        const FirmwareRuleVerdict& verdict = Verdict(report, rule);
+        if (verdict.outcome == FirmwareRuleOutcome::Failed) out << "problem:            " << verdict.sentence << "\n";
+      }
+    }
+    out << "verdict:            " << VerdictWord(options, report) << "\n";
+    return;
+  }
+  out << "rules (model " << *options.model << ", installed "
+      << (options.installed.empty() ? std::string("unknown") : options.installed)
+      << (options.force ? ", forced" : "") << "):\n";
+  for (const FirmwareRuleVerdict& verdict : report.rules) {
+    char line[64];
+    std::snprintf(line, sizeof line, "  %-12s %-21s", fw::ToString(verdict.outcome), verdict.rule.c_str());
+    out << line;
+    if (verdict.outcome == FirmwareRuleOutcome::Failed) out << " " << Hex(static_cast<std::uint32_t>(verdict.result));
+    out << " " << verdict.sentence << "\n";
+  }
+  out << "verdict:            " << VerdictWord(options, report);
+  if (report.outcome == FirmwareAcceptanceOutcome::Refused) {
+    out << " with " << Hex(static_cast<std::uint32_t>(report.result));
+  }
+  out << ": " << report.reason << "\n";
+}
+
+}  // namespace
+
+ExitCode RunInspect(const InspectOptions& options, std::ostream& out) {
+  const MappedFile file(options.path);
+  if (file.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw ToolError(ExitCode::kRefused, options.path + " is too large for a firmware image");
+  }
+  const FirmwareAcceptanceReport report =
+      fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), options.model.value_or(""),
+                                options.installed, options.force);
+  if (options.json) {
+    PrintJson(options, file.size(), report, out);
+  } else {
+    PrintText(options, file.size(), report, out);
+  }
+  return ExitFor(options, report);
+}
+
+}  // namespace qxfwtool

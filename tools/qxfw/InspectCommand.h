@@ -1,0 +1,25 @@
+// qxfw inspect: the header and sections of a firmware file, its checksum
+// verdict and, given the controller's model, whether the controller would
+// accept the file.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "tools/qxfw/ExitCode.h"
+
+namespace qxfwtool {
+
+struct InspectOptions {
+  std::string path;
+  std::optional<std::string> model;  // set: judge the file as the controller would
+  std::string installed;             // the installed version text; unreadable lets the update go ahead
+  bool force = false;
+  bool json = false;
+};
+
+// Raises ToolError(kFileError) when the file cannot be read.
+ExitCode RunInspect(const InspectOptions& options, std::ostream& out);
+
+}  // namespace qxfwtool

@@ -1,0 +1,23 @@
+// A failure the tool reports to its user with a message and an exit code.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "tools/qxfw/ExitCode.h"
+
+namespace qxfwtool {
+
+class ToolError : public std::runtime_error {
+ public:
+  ToolError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  ExitCode Code() const noexcept { return code_; }
+
+ private:
+  ExitCode code_;
+};
+
+// "what: strerror(errno)" with errno read now.
+std::string ErrnoText(const std::string& what);
+
+}  // namespace qxfwtool
