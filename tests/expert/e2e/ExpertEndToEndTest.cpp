@@ -347,6 +347,44 @@ TEST_F(ExpertEndToEndTest, SelfTestPassesItsModeAndTranslatesFailure) {
   }
 }
 
+TEST_F(ExpertEndToEndTest, UnsupportedRequestsFailBeforeAnyDiscovery) {
+  struct Case {
+    const char* name;
+    HRESULT (*call)(e2e::PluginSession&);
+  };
+  static constexpr Case kCases[] = {
+      {"DiagnosticRequest1", [](e2e::PluginSession& s) { return s.diagnostic()->DiagnosticRequest1(L"none", 1); }},
+      {"DiagnosticRequest3",
+       [](e2e::PluginSession& s) {
+         hostapi::BStrHolder text;
+         return s.diagnostic()->DiagnosticRequest3(kItemName, text.put());
+       }},
+      {"FirmwareRequest1",
+       [](e2e::PluginSession& s) {
+         void* out = nullptr;
+         return s.firmware()->FirmwareRequest1(L"none", 1, 2, &out);
+       }},
+      {"FirmwareRequest3",
+       [](e2e::PluginSession& s) { return s.firmware()->FirmwareRequest3(L"none", L"a", 0, L"b"); }},
+      {"FirmwareRequest4", [](e2e::PluginSession& s) { return s.firmware()->FirmwareRequest4(kItemName, L"a"); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(*session_), E_NOTIMPL);
+  }
+  EXPECT_EQ(qxsim_callLogSize(), 0u) << "the driver was never asked";
+}
+
+TEST_F(ExpertEndToEndTest, FirmwareStatusComesFromTheItem) {
+  ULONG state = 0;
+  ULONG progress = 0;
+  hostapi::BStrHolder text;
+  ASSERT_EQ(session_->firmware()->GetFirmwareUpdateStatus(kItemName, &state, &progress, text.put()), S_OK);
+  EXPECT_EQ(state, 2u) << "idle";
+  EXPECT_EQ(progress, 0xFFFFFFFFu);
+  EXPECT_EQ(session_->firmware()->GetFirmwareUpdateStatus(L"other", &state, nullptr, nullptr), kItemNotExist);
+}
+
 TEST_F(ExpertEndToEndTest, UninitializeTwiceSucceedsAndClosesTheController) {
   Properties();
   EXPECT_GE(qxsim_openControllerCount(), 1u);

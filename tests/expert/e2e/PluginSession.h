@@ -9,6 +9,7 @@
 
 #include "hostapi/ItqSysExpert.h"
 #include "hostapi/ItqSysExpertDiagnostic.h"
+#include "hostapi/ItqSysExpertFirmware.h"
 #include "hostapi/ItqSysPropertyBag.h"
 #include "hostapi/ItqSysPropertyBagCollection.h"
 #include "includes/hostkit/ComPtr.h"
@@ -54,6 +55,7 @@ class PluginSession {
 
   ItqSysExpert* expert() const { return expert_.get(); }
   ItqSysExpertDiagnostic* diagnostic() const { return diagnostic_.get(); }
+  ItqSysExpertFirmware2* firmware() const { return firmware_.get(); }
 
   // The item names EnumerateItems hands out, with its result.
   HRESULT EnumerateItems(std::vector<std::wstring>& names) const;
@@ -62,6 +64,7 @@ class PluginSession {
  private:
   ComPtr<ItqSysExpert> expert_;
   ComPtr<ItqSysExpertDiagnostic> diagnostic_;
+  ComPtr<ItqSysExpertFirmware2> firmware_;
 };
 
 }  // namespace e2e
