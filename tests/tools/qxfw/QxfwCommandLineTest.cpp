@@ -1,0 +1,210 @@
+// Runs the qxfw executable as a real process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/tools/qxfw/TempDir.h"
+
+namespace {
+
+using qxfwtest::ReadFile;
+using qxfwtest::TempDir;
+using qxfwtest::WriteFile;
+
+struct ProcessResult {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuoted(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class QxfwCommandLine : public ::testing::Test {
+ protected:
+  ProcessResult Qxfw(const std::vector<std::string>& args) {
+    std::string command = ShellQuoted(QXFW_PATH);
+    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
+    command += " >" + ShellQuoted(dir_.Path("stdout")) + " 2>" + ShellQuoted(dir_.Path("stderr")) + " </dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status)) << command;
+    return {WEXITSTATUS(status), ReadFile(dir_.Path("stdout")), ReadFile(dir_.Path("stderr"))};
+  }
+
+  // Packs `fw.bin` for model "QX A-1", version 21.8.0f158, unless told otherwise.
+  std::string Pack(std::vector<std::string> extra = {}, const std::string& name = "fw.bin") {
+    WriteFile(dir_.Path("payload"), std::string("image\0bytes\r\n\r\n", 15));
+    std::vector<std::string> args = {"pack", "--payload", dir_.Path("payload"), "-o", dir_.Path(name)};
+    auto setDefault = [&](const std::string& option, const std::string& value) {
+      for (const std::string& arg : extra) {
+        if (arg == option) return;
+      }
+      args.insert(args.end(), {option, value});
+    };
+    setDefault("--format", "4");
+    setDefault("--model", "QX A-1");
+    setDefault("--version", "21.8.0f158");
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ProcessResult run = Qxfw(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return dir_.Path(name);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(QxfwCommandLine, HelpListsCommandsAndExitCodes) {
+  const ProcessResult run = Qxfw({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* text : {"pack", "inspect", "Exit codes", "usage error", "refused", "skipped"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(run.out.find(text), std::string::npos);
+  }
+}
+
+TEST_F(QxfwCommandLine, PackedFileInspectsAsValidWithItsFields) {
+  const std::string file = Pack();
+  const ProcessResult run = Qxfw({"inspect", file});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* text : {"FileFormat:         4", "SupportedModelList: QX A-1", "PackageVersion:     21.8.0f158",
+                           "target EmbeddedController, byte count 15", "checksum:           passed",
+                           "verdict:            valid"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(QxfwCommandLine, JsonReportMatchesTheFile) {
+  const std::string file = Pack();
+  const std::string bytes = ReadFile(file);
+  const ProcessResult run = Qxfw({"inspect", file, "--model", "QX A-2", "--installed", "21.7.0f1", "--json"});
+  EXPECT_EQ(run.exitCode, 4) << run.err;
+  const nlohmann::json report = nlohmann::json::parse(run.out);
+
+  EXPECT_EQ(report.at("size"), bytes.size());
+  const nlohmann::json& header = report.at("header");
+  EXPECT_TRUE(header.at("parsed").get<bool>());
+  EXPECT_EQ(header.at("fileFormat"), "4");
+  EXPECT_EQ(header.at("packageVersion"), "21.8.0f158");
+  ASSERT_EQ(header.at("sections").size(), 1u);
+  const std::size_t offset = header.at("sections")[0].at("offset").get<std::size_t>();
+  EXPECT_EQ(bytes.substr(offset, 5), "image");
+  EXPECT_EQ(std::to_string(report.at("checksum").at("computed").get<std::uint32_t>()), header.at("fileCrc"));
+
+  ASSERT_EQ(report.at("rules").size(), 8u);
+  EXPECT_EQ(report.at("rules")[3].at("rule"), "CheckModel");
+  EXPECT_EQ(report.at("rules")[3].at("outcome"), "failed");
+  EXPECT_EQ(report.at("verdict").at("outcome"), "refused");
+  EXPECT_EQ(report.at("verdict").at("result"), "0x80040386");
+}
+
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> args;  // "@fw" is the packed file, "@dir" the test directory
+  int exitCode;
+};
+
+const ExitCase kExitCases[] = {
+    {"no command", {}, 2},
+    {"unknown command", {"unpack"}, 2},
+    {"unknown option", {"inspect", "@fw", "--verbose"}, 2},
+    {"installed needs a model", {"inspect", "@fw", "--installed", "21.8.0f1"}, 2},
+    {"pack needs its texts", {"pack", "--payload", "@fw", "-o", "@dir/x.bin"}, 2},
+    {"format must be a number",
+     {"pack", "--payload", "@fw", "--format", "four", "--model", "A", "--version", "1.0.0f1", "-o", "@dir/x.bin"}, 2},
+    {"missing file", {"inspect", "@dir/none.bin"}, 3},
+    {"a directory is not a file", {"inspect", "@dir"}, 3},
+    {"missing payload",
+     {"pack", "--payload", "@dir/none", "--format", "4", "--model", "A", "--version", "1.0.0f1", "-o", "@dir/x.bin"},
+     3},
+    {"accepted", {"inspect", "@fw", "--model", "A-1", "--installed", "21.7.0f1"}, 0},
+    {"unreadable installed version goes ahead", {"inspect", "@fw", "--model", "QX A-1", "--installed", "none"}, 0},
+    {"another model is refused", {"inspect", "@fw", "--model", "QX A-2"}, 4},
+    {"older than installed is refused", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.9.0f1"}, 4},
+    {"older than installed, forced", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.9.0f1", "--force"}, 0},
+    {"same version is skipped", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.8.0f158"}, 5},
+    {"same version, forced", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.8.0f158", "--force"}, 0},
+};
+
+TEST_F(QxfwCommandLine, ExitCodeSaysWhatHappened) {
+  const std::string file = Pack();
+  for (const ExitCase& row : kExitCases) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args;
+    for (std::string arg : row.args) {
+      if (arg == "@fw") arg = file;
+      if (arg.rfind("@dir", 0) == 0) arg = dir_.path().string() + arg.substr(4);
+      args.push_back(arg);
+    }
+    const ProcessResult run = Qxfw(args);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("x.bin")));
+  }
+}
+
+TEST_F(QxfwCommandLine, DamagedFilesAreRefusedWithoutAModel) {
+  const std::string bytes = ReadFile(Pack());
+  struct Damage {
+    const char* name;
+    std::string bytes;
+  };
+  std::string flipped = bytes;
+  flipped[flipped.size() - 3] ^= 0x20;
+  const Damage damages[] = {
+      {"empty file", ""},
+      {"changed payload byte", flipped},
+      {"cut before the header ends", bytes.substr(0, 40)},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    WriteFile(dir_.Path("damaged.bin"), damage.bytes);
+    const ProcessResult run = Qxfw({"inspect", dir_.Path("damaged.bin")});
+    EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+    EXPECT_NE(run.out.find("verdict:            invalid"), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(QxfwCommandLine, PackRefusesToOverwriteUnlessForced) {
+  const std::string file = Pack();
+  const std::string first = ReadFile(file);
+  const std::vector<std::string> again = {"pack",    "--payload", dir_.Path("payload"), "--format", "3", "--model",
+                                          "QX A-1",  "--version", "21.8.0f159",         "-o",       file};
+  const ProcessResult refused = Qxfw(again);
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_NE(refused.err.find("exists"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(file), first);
+
+  std::vector<std::string> forced = again;
+  forced.push_back("--force");
+  EXPECT_EQ(Qxfw(forced).exitCode, 0);
+  EXPECT_NE(ReadFile(file), first);
+  const ProcessResult inspected = Qxfw({"inspect", file, "--json"});
+  EXPECT_EQ(nlohmann::json::parse(inspected.out).at("header").at("packageVersion"), "21.8.0f159");
+  // Only the payload, the file and the captured output remain: no temporary files.
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 4u);
+}
+
+TEST_F(QxfwCommandLine, PackTargetOptionNamesTheSection) {
+  const std::string file = Pack({"--target", "Bootloader"});
+  const ProcessResult run = Qxfw({"inspect", file, "--model", "QX A-1", "--json"});
+  EXPECT_EQ(run.exitCode, 4);
+  const nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report.at("header").at("sections")[0].at("target"), "Bootloader");
+  EXPECT_EQ(report.at("verdict").at("result"), "0x80040392");
+}
+
+}  // namespace
