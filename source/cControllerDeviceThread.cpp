@@ -1,0 +1,9 @@
+#include "source/cControllerDeviceThread.h"
+
+namespace nQxControllerSysApiExpert_16_2 {
+
+cControllerDeviceThread::~cControllerDeviceThread() = default;
+
+void cControllerDeviceThread::run() {}
+
+}  // namespace nQxControllerSysApiExpert_16_2
