@@ -11,7 +11,9 @@ set_target_properties(syslatch PROPERTIES
   OUTPUT_NAME SysLatch
   VERSION 5.0.0
   SOVERSION 5
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/simulations
+  # Beside the plug-in, never beside the simulated driver: linking the service must
+  # not put the driver on anyone's search path.
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
   LINK_DEPENDS ${SYSLATCH_SOURCE_DIR}/exports.map)
