@@ -6,6 +6,7 @@
 
 #include "includes/hostkit/HResultExceptions.h"
 #include "propertybag/CtqDynamicPropertyBag.h"
+#include "source/features/firmware/cFirmwareUpdateThread.h"
 #include "status/QxErrException.h"
 #include "status/StatusNames.h"
 
@@ -30,9 +31,12 @@ static_assert(std::size(kCurrentTags) == 40, "forty published tags");
 cControllerDevice::cControllerDevice(const tDriver& driver, const std::string& name)
     : driver_(driver), accessor_(CreateBag()), name_(name) {}
 
-// No update thread or action lock to wait for yet: the firmware update step
-// that creates them is not in place (BeginFirmwareUpdate, UpdateFirmware).
-cControllerDevice::~cControllerDevice() = default;
+// A running update still uses the driver connection and this item, so it is
+// waited for before anything goes.
+cControllerDevice::~cControllerDevice() {
+  JoinUpdateThread();
+  ReleaseActionLock();
+}
 
 ComPtr<ItqSysPropertyBag4> cControllerDevice::CreateBag() {
   CtqDynamicPropertyBagObject* raw = nullptr;
@@ -74,27 +78,10 @@ void cControllerDevice::DiagnosticRequest3(std::string&) {
   QX_THROW_STATUS(kStatusNotSupported, qxstatus::kDriverStatus4Name);
 }
 
-std::string cControllerDevice::BeginFirmwareUpdate(bool, std::uint32_t, const std::string&, std::uint32_t,
-                                                   IUnknown*) {
-  QX_THROW(hostkit::NotImplException);  // replaced by the firmware update begin step
-}
-
-void cControllerDevice::UpdateFirmware(const std::string&, bool, const std::string&, IUnknown*, bool& skipped) {
-  skipped = false;
-  QX_THROW(hostkit::NotImplException);  // replaced by the firmware image acceptance
-}
-
 void cControllerDevice::FirmwareRequest3(const std::string&, bool, const std::string&, bool&) {
   QX_THROW(hostkit::NotImplException);
 }
 
 void cControllerDevice::FirmwareRequest4(const std::string&) { QX_THROW(hostkit::NotImplException); }
-
-void cControllerDevice::GetFirmwareUpdateStatus(std::uint32_t& state, std::uint32_t& progress, std::string& text) {
-  const std::lock_guard<cControllerMutex> hold(firmwareLock_);
-  state = static_cast<std::uint32_t>(updateState_);
-  progress = static_cast<std::uint32_t>(progress_);
-  text = statusText_;
-}
 
 }  // namespace nQxControllerSysApiExpert_16_2

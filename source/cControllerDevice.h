@@ -49,6 +49,16 @@ class cControllerDevice : public hostkit::Item {
   void FirmwareRequest4(const std::string& text) override;
   void GetFirmwareUpdateStatus(std::uint32_t& state, std::uint32_t& progress, std::string& text) override;
 
+  // Firmware update routines shared with the update thread (cControllerDeviceFirmware.cpp).
+  void SetFirmwareUpdateState(std::int32_t state, const std::string& text, std::int32_t progress);
+  // Stores a new token; raises FailException when one is still held.
+  void CreateUpdateToken();
+  void ClearUpdateToken();
+  // Gives the action lock back to the service, if one is held. Never raises.
+  void ReleaseActionLock() noexcept;
+  cFwFileParser ImageHeader() const { return imageHeader_; }
+  nQxCntDrvWrapper::cCntDrvWrapper_ex& Driver() const { return *driver_; }
+
  private:
   using tAccessor = hostkit::CompositePropertyBagAccessor2<hostkit::SystemAPIPropertyBagAccessor,
                                                            hostkit::ControllerPropertyBagAccessor>;
@@ -68,6 +78,14 @@ class cControllerDevice : public hostkit::Item {
   // A failed driver read becomes a software fault (-52003).
   std::uint32_t ReadU32OrSoftwareFault(std::uint32_t attribute);
 
+  // Firmware update steps (cControllerDeviceFirmware.cpp).
+  void ObtainActionLock();
+  void CheckFirmwareFile(const std::string& fileType, IUnknown* image);
+  void CheckUpdateRequest(const std::string& token);
+  bool AcceptImage(IUnknown* image, bool force);
+  void StartUpdateThread(IUnknown* image, bool force);
+  void JoinUpdateThread();
+
   tDriver driver_;
   bool published_ = false;
   cControllerMutex propertyLock_;
@@ -80,8 +98,9 @@ class cControllerDevice : public hostkit::Item {
   std::string statusText_;
   std::int32_t progress_ = -1;
   std::string token_;
-  // Null until an update is started; the item is its only owner.
-  std::shared_ptr<cFirmwareUpdateThread> updateThread_;
+  // Null until an update is started; kept after its thread ended until the
+  // next update or the item's destruction joins it.
+  std::unique_ptr<cFirmwareUpdateThread> updateThread_;
   cFwFileParser imageHeader_;
 };
 

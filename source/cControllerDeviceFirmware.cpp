@@ -1,0 +1,224 @@
+// The controller item's firmware update: the begin step with its action lock
+// and token, the acceptance of an image and the start of the update thread.
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+
+#include "includes/hostkit/BinaryImageHandle.h"
+#include "includes/hostkit/HResultExceptions.h"
+#include "includes/oskit/quarks/StatusBlock.h"
+#include "simulations/syslatch/SysLatch.h"
+#include "source/ControllerRaiseSite.h"
+#include "source/cControllerDevice.h"
+#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "source/features/firmware/UpdateIdentifier.h"
+#include "source/features/firmware/cFirmwareUpdateThread.h"
+
+namespace nQxControllerSysApiExpert_16_2 {
+
+namespace {
+
+// Present: updates take the system's action lock and need no administrator.
+constexpr const char* kConfigurationMarker = "/etc/qxonic/share/config.cdf";
+
+constexpr std::uint32_t kFirmwareFileKind = 1;
+constexpr std::uint32_t kFirmwareOtherKind = 2;
+constexpr const char* kFirmwareFileType = ".bin";
+constexpr char kFirstLineKey[] = "FileCRC::";
+constexpr std::uint32_t kFirstLineKeyLength = sizeof kFirstLineKey - 1;
+constexpr std::uint32_t kSmallestImage = 9;
+static_assert(kFirstLineKeyLength <= kSmallestImage, "the first line's key is read only from a large enough image");
+
+constexpr std::uint32_t kModelNameTag = 0x01006000;
+constexpr std::uint32_t kInstalledVersionTag = 0x0102F000;
+
+constexpr std::int32_t kStateIdle = 2;
+constexpr std::int32_t kStateBegun = -1;
+constexpr std::int32_t kStateExamining = -3;
+constexpr std::int32_t kStateRunning = -2;
+constexpr std::int32_t kStateFailed = 5;
+constexpr std::int32_t kNoProgress = -1;
+
+// The begin step's raise sites keep their lines whatever this file's layout.
+constexpr std::uint32_t kLockRefusedLine = 687;
+constexpr std::uint32_t kNotPermittedLine = 1064;
+constexpr std::uint32_t kBadKindLine = 701;
+constexpr std::uint32_t kBadFileTypeLine = 710;
+constexpr std::uint32_t kImageTooSmallLine = 719;
+constexpr std::uint32_t kNotAFirmwareFileLine = 725;
+constexpr std::uint32_t kTokenHeldLine = 731;
+constexpr std::uint32_t kBusyStateLine = 751;
+constexpr std::uint32_t kTokenRaceLine = 1091;
+
+SourceInfo DeviceSiteAt(std::uint32_t line) { return SourceInfo{"source/cControllerDevice", line, qxsrc::kComponent}; }
+
+// Only whether the file opens counts; its content is never read.
+bool ConfigurationMarkerPresent() { return std::ifstream(kConfigurationMarker).is_open(); }
+
+// Asked only once no token is held: state -1 is then a begun update whose
+// token a refused UpdateFirmware gave up, and nothing could ever move it on.
+bool MayBeginFrom(std::int32_t state) {
+  return state == 0 || state == 2 || state == 4 || state == 5 || state == kStateBegun;
+}
+
+}  // namespace
+
+std::string cControllerDevice::BeginFirmwareUpdate(bool, std::uint32_t kind, const std::string& fileType,
+                                                   std::uint32_t, IUnknown* image) {
+  const bool marker = ConfigurationMarkerPresent();
+  if (marker) ObtainActionLock();
+  try {
+    if (!marker && geteuid() != 0) throw hostkit::UriUnauthorizedException(DeviceSiteAt(kNotPermittedLine));
+    if (kind != kFirmwareFileKind && kind != kFirmwareOtherKind) {
+      throw hostkit::InvalidModeException(DeviceSiteAt(kBadKindLine));
+    }
+    if (kind == kFirmwareFileKind) CheckFirmwareFile(fileType, image);
+    // The update thread writes token and state under this lock.
+    const std::lock_guard<cControllerMutex> hold(firmwareLock_);
+    if (!token_.empty()) throw hostkit::FailException(DeviceSiteAt(kTokenHeldLine));
+    if (!MayBeginFrom(updateState_)) throw hostkit::FirmwareWrongStateException(DeviceSiteAt(kBusyStateLine));
+    CreateUpdateToken();
+    SetFirmwareUpdateState(kStateBegun, std::string(), kNoProgress);
+    return token_;
+  } catch (...) {
+    ReleaseActionLock();
+    throw;
+  }
+}
+
+void cControllerDevice::ObtainActionLock() {
+  const std::lock_guard<cControllerMutex> hold(actionLockGuard_);
+  const qx::util::String id(IdentifierText(NewIdentifier()));
+  const qx::util::String purpose;
+  qx::util::WString answer;
+  if (::ObtainActionLock(id, purpose, answer) < 0) {
+    throw hostkit::FirmwareWrongStateException(DeviceSiteAt(kLockRefusedLine));
+  }
+  // A second begin before the update: the older lock would otherwise stay
+  // with the service for good.
+  if (!actionLockId_.empty()) ::RemoveActionLock(actionLockId_);
+  actionLockId_ = id;
+}
+
+void cControllerDevice::CheckFirmwareFile(const std::string& fileType, IUnknown* image) {
+  if (fileType != kFirmwareFileType) throw hostkit::FirmwareWrongItemException(DeviceSiteAt(kBadFileTypeLine));
+  const hostkit::BinaryImageHandle handle(image);
+  const std::uint8_t* bytes = handle.GetBytes();
+  const std::uint32_t count = handle.GetByteCount();
+  if (count < kSmallestImage || bytes == nullptr) {
+    throw hostkit::FirmwareBadImageException(DeviceSiteAt(kImageTooSmallLine));
+  }
+  if (!std::equal(kFirstLineKey, kFirstLineKey + kFirstLineKeyLength, reinterpret_cast<const char*>(bytes))) {
+    throw hostkit::FirmwareBadImageException(DeviceSiteAt(kNotAFirmwareFileLine));
+  }
+}
+
+void cControllerDevice::CreateUpdateToken() {
+  const std::lock_guard<cControllerMutex> hold(firmwareLock_);
+  std::string token = IdentifierText(NewIdentifier());
+  if (!token_.empty()) throw hostkit::FailException(DeviceSiteAt(kTokenRaceLine));
+  token_ = std::move(token);
+}
+
+void cControllerDevice::ClearUpdateToken() {
+  const std::lock_guard<cControllerMutex> hold(firmwareLock_);
+  token_.clear();
+}
+
+// The guard also covers the update thread's release, which races with a
+// begin on a host thread.
+void cControllerDevice::ReleaseActionLock() noexcept {
+  try {
+    if (!ConfigurationMarkerPresent()) return;
+    const std::lock_guard<cControllerMutex> hold(actionLockGuard_);
+    if (actionLockId_.empty()) return;
+    ::RemoveActionLock(actionLockId_);
+    actionLockId_ = qx::util::String();
+  } catch (...) {
+    // The service's answer is not used, and a release has no one to report to.
+  }
+}
+
+void cControllerDevice::SetFirmwareUpdateState(std::int32_t state, const std::string& text, std::int32_t progress) {
+  const std::lock_guard<cControllerMutex> hold(firmwareLock_);
+  statusText_ = text;  // first: a failed copy changes nothing
+  updateState_ = state;
+  progress_ = progress;
+}
+
+void cControllerDevice::UpdateFirmware(const std::string& token, bool force, const std::string&, IUnknown* image,
+                                       bool& skipped) {
+  skipped = false;
+  const std::lock_guard<cControllerMutex> hold(firmwareLock_);
+  try {
+    CheckUpdateRequest(token);
+    skipped = AcceptImage(image, force);
+    if (skipped) {
+      ClearUpdateToken();
+      ReleaseActionLock();
+      SetFirmwareUpdateState(kStateIdle, std::string(), kNoProgress);
+      return;
+    }
+    StartUpdateThread(image, force);
+  } catch (...) {
+    // The caller has to begin again.
+    ClearUpdateToken();
+    ReleaseActionLock();
+    throw;
+  }
+}
+
+void cControllerDevice::CheckUpdateRequest(const std::string& token) {
+  if (updateState_ != kStateBegun) throw hostkit::FirmwareWrongStateException(QX_DEVICE_HERE);
+  if (token_.empty() || token_ != token) throw hostkit::InvalidArgException(QX_DEVICE_HERE);
+}
+
+bool cControllerDevice::AcceptImage(IUnknown* image, bool force) {
+  SetFirmwareUpdateState(kStateExamining, std::string(), kNoProgress);
+  try {
+    const std::string modelName = accessor_.GetString(kModelNameTag);
+    const hostkit::BinaryImageHandle handle(image);
+    const std::uint8_t* bytes = handle.GetBytes();
+    const std::uint32_t count = handle.GetByteCount();
+    ValidateFirmwareImage(imageHeader_, bytes, count, modelName);
+    const std::uint32_t fileVersion = CheckPackageVersion(imageHeader_);
+    const std::string installedVersion = accessor_.GetString(kInstalledVersionTag);
+    return CompareWithInstalled(fileVersion, installedVersion, force);
+  } catch (...) {
+    SetFirmwareUpdateState(kStateFailed, std::string(), kNoProgress);
+    throw;
+  }
+}
+
+void cControllerDevice::StartUpdateThread(IUnknown* image, bool force) {
+  // A failure up to the new object leaves the state at -3.
+  JoinUpdateThread();
+  updateThread_ = std::make_unique<cFirmwareUpdateThread>(image, force ? 1u : 0u, this);
+  try {
+    SetFirmwareUpdateState(kStateRunning, std::string(), kNoProgress);
+    StatusBlock status;
+    updateThread_->start(updateThread_.get(), &status);
+    ThrowIfError(status);
+  } catch (...) {
+    updateThread_.reset();
+    SetFirmwareUpdateState(kStateFailed, std::string(), kNoProgress);
+    throw;
+  }
+}
+
+void cControllerDevice::JoinUpdateThread() {
+  if (!updateThread_) return;
+  updateThread_->join();
+  updateThread_.reset();
+}
+
+void cControllerDevice::GetFirmwareUpdateStatus(std::uint32_t& state, std::uint32_t& progress, std::string& text) {
+  const std::lock_guard<cControllerMutex> hold(firmwareLock_);
+  state = static_cast<std::uint32_t>(updateState_);
+  progress = static_cast<std::uint32_t>(progress_);
+  text = statusText_;
+}
+
+}  // namespace nQxControllerSysApiExpert_16_2
