@@ -1,4 +1,5 @@
-// Names and one-sentence meanings of the HRESULTs a host sees from the plug-in.
+// Names of the HRESULTs a host sees from the plug-in, each with one sentence of
+// what it means and what to try.
 #pragma once
 
 #include <string>
@@ -9,11 +10,9 @@ namespace qxhost {
 
 struct HResultText {
   const char* name;
-  const char* meaning;
+  const char* sentence;
 };
 
 HResultText DescribeHResult(HRESULT hr);
-// "0x80004005"
-std::string HexOf(HRESULT hr);
 
 }  // namespace qxhost

@@ -1,38 +1,55 @@
-// One loaded plug-in with an initialised expert, torn down in reverse order:
-// Uninitialize, Release, then unload.
+// One loaded plug-in with an initialised expert and the interfaces the commands use.
+// Teardown runs in reverse: Uninitialize, release every interface, then unload.
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "hostapi/ItqSysExpert.h"
+#include "hostapi/ItqSysExpertDiagnostic.h"
+#include "hostapi/ItqSysExpertFirmware.h"
+#include "hostapi/ItqSysExpertPlugPlay.h"
+#include "hostapi/ItqSysPlugPlayNotify.h"
 #include "includes/hostkit/ComPtr.h"
 
 namespace qxhost {
 
 class PluginSession {
  public:
-  // Raises HostFailure when the library, its entry point or the expert cannot be set up.
-  explicit PluginSession(const std::string& path);
+  // Raises HostFailure (kind kLoadFailed) when the library, its entry point, the
+  // expert or its initialisation fails. Notifications are printed on `events`.
+  PluginSession(const std::string& path, std::ostream& events);
   ~PluginSession();
 
   PluginSession(const PluginSession&) = delete;
   PluginSession& operator=(const PluginSession&) = delete;
 
+  const std::string& Path() const { return path_; }
   ItqSysExpert* Expert() const { return expert_.get(); }
+  // These raise HostFailure(E_NOINTERFACE) when the plug-in lacks the interface.
+  ItqSysExpertDiagnostic* Diagnostic() const;
+  ItqSysExpertFirmware2* Firmware() const;
+  bool HasFirmware() const { return static_cast<bool>(firmware_); }
 
  private:
   struct DlClose {
     void operator()(void* handle) const noexcept;
   };
 
+  std::string path_;
   // Declared first so it is destroyed last, after every reference into the library.
   std::unique_ptr<void, DlClose> library_;
+  ComPtr<ItqSysPlugPlayNotify> sink_;
   ComPtr<ItqSysExpert> expert_;
+  ComPtr<ItqSysExpertDiagnostic> diagnostic_;
+  ComPtr<ItqSysExpertFirmware2> firmware_;
+  ComPtr<ItqSysExpertPlugPlay> plugPlay_;
   bool initialized_ = false;
 };
 
-// ../lib/libqxcntsae.so.1 next to the running executable's folder.
+// ../lib/libqxcntsae.so.1 next to the running executable's folder, as installed
+// and as built (bin/ and lib/ side by side).
 std::string DefaultPluginPath();
 
 }  // namespace qxhost

@@ -1,0 +1,74 @@
+// qxhost selftest [ITEM] [--mode N] [--force]: runs the controller's self test.
+#include "hostapi/BStr.h"
+#include "qx/util/Utf8.h"
+#include "tools/qxhost/Command.h"
+#include "tools/qxhost/HResultText.h"
+#include "tools/qxhost/HostFailure.h"
+#include "tools/qxhost/ItemChoice.h"
+#include "tools/qxhost/TextFormat.h"
+#include "tools/qxhost/UpdateState.h"
+
+namespace qxhost {
+
+namespace {
+
+class SelfTestCommand final : public Command {
+ public:
+  const char* Name() const override { return "selftest"; }
+  const char* Description() const override {
+    return "runs the item's self test (refused while a firmware update runs, unless --force)";
+  }
+
+  void Configure(CLI::App& command) override {
+    command.add_option("ITEM", item_, "item name (default: the only item)");
+    command.add_option("--mode", mode_, "self-test mode; an item that refuses it runs mode 0")->capture_default_str();
+    command.add_flag("--force", force_, "run even while a firmware update is running");
+  }
+
+  ExitCode Run(PluginSession& session, const Output& output) override {
+    const std::string item = ChooseItem(session.Expert(), item_);
+    if (!force_) RefuseDuringUpdate(session, item);
+
+    hostapi::BStrHolder result;
+    const HRESULT hr =
+        Check(session.Diagnostic()->SelfTest(qx::util::ToWide(item).c_str(), mode_, result.put()), "SelfTest");
+    const bool fellBack = hr == QX_S_DEFAULT_MODE;
+    const std::string text = qx::util::ToUtf8(result.get());
+
+    nlohmann::json body = Output::Envelope(Name());
+    body["item"] = item;
+    body["passed"] = true;
+    body["mode_requested"] = mode_;
+    body["mode_run"] = fellBack ? 0u : mode_;
+    body["hresult"] = HexOf(hr);
+    body["name"] = DescribeHResult(hr).name;
+    body["result"] = text;
+    std::string shown = "item:   " + item + "\nresult: passed (mode " + std::to_string(fellBack ? 0u : mode_) + ")\n";
+    if (fellBack) shown += "note:   the item refused mode " + std::to_string(mode_) + " and ran mode 0\n";
+    if (!text.empty()) shown += "text:   " + text + "\n";
+    output.Result(body, shown);
+    return ExitCode::kOk;
+  }
+
+ private:
+  // A self test talks to the controller that is being written; wait for the update.
+  static void RefuseDuringUpdate(PluginSession& session, const std::string& item) {
+    if (!session.HasFirmware()) return;
+    const UpdateStatus status = QueryUpdateStatus(session.Firmware(), item);
+    if (status.state == kStateRunning) {
+      throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused, "firmware update state -2 (running)",
+                        "A firmware update is running on this item; wait until `qxhost status` no longer shows "
+                        "it running, or pass --force.");
+    }
+  }
+
+  std::string item_;
+  ULONG mode_ = 0;
+  bool force_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeSelfTestCommand() { return std::make_unique<SelfTestCommand>(); }
+
+}  // namespace qxhost
