@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "includes/crc32/Crc32Kernels.h"
+
 namespace {
 
 constexpr const char* kComponent = "qxcntsae";
@@ -95,7 +97,7 @@ std::uint32_t computeCrc32Reference(const std::uint8_t* data, std::uint32_t leng
 }
 
 std::uint32_t computeCrc32(const std::uint8_t* data, std::uint32_t length) {
-  return computeCrc32Reference(data, length);
+  return computeCrc32Fast(data, length);
 }
 
 std::uint32_t findString(const std::uint8_t* data, std::uint32_t size, std::uint32_t start, const char* text,
