@@ -81,6 +81,7 @@ class ActionLockTest : public updatetest::UpdateTest {
 };
 
 TEST_F(ActionLockTest, WithoutTheMarkerAnUnprivilegedUserMayNotBegin) {
+  if (access("/etc/qxonic/share/config.cdf", F_OK) == 0) GTEST_SKIP() << "this machine has the marker file";
   const std::string result = updatetest::RunInChild([&]() -> std::string {
     const std::string dropped = updatetest::DropPrivileges();
     if (!dropped.empty()) return dropped;

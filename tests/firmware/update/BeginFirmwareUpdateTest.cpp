@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 
 #include "tests/firmware/update/UpdateTestSupport.h"
@@ -24,6 +23,17 @@ class BeginFirmwareUpdateTest : public updatetest::UpdateTest {
   }
 };
 
+// "{XXXXXXXX-XXXX-1XXX-VXXX-XXXXXXXXXXXX}": upper-case hexadecimal, version 1, variant 10xx.
+bool IsIdentifierText(const std::string& text) {
+  if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+  for (std::size_t i = 1; i < 37; ++i) {
+    const bool hyphen = i == 9 || i == 14 || i == 19 || i == 24;
+    const char c = text[i];
+    if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return text[15] == '1' && std::string("89AB").find(text[20]) != std::string::npos;
+}
+
 std::string Site(const char* file, int line) {
   return std::string("\"file\":\"") + file + "\",\"line\":" + std::to_string(line) + ",";
 }
@@ -32,8 +42,7 @@ TEST_F(BeginFirmwareUpdateTest, GivesATimeBasedTokenAndWaitsForTheImage) {
   hostkit::Item& item = PublishedItem();
   const ComPtr<FakeFirmwareImage> image = FakeFirmwareImage::Create(updatetest::ControllerImage());
   const std::string token = Begin(item, *image.get());
-  EXPECT_TRUE(std::regex_match(token, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-1[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
-      << token;
+  EXPECT_TRUE(IsIdentifierText(token)) << token;
   const updatetest::UpdateStatus status = updatetest::StatusOf(item);
   EXPECT_EQ(status.state, -1);
   EXPECT_EQ(status.progress, 0xFFFFFFFFu);
