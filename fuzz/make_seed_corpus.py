@@ -52,9 +52,64 @@ SETTINGS = {
     "wide.ini": b"\x02\xff\xfe[\x00A\x00]\x00",
 }
 
+# Fields for the pack round trip: format (4 bytes, little endian), then model,
+# version and target each ended by 0xFF, then the payload.
+def package(fmt=4, model=b"QX A-1", version=b"21.8.0f158", target=b"EmbeddedController", payload=b"QXFW\x00\x01"):
+    return fmt.to_bytes(4, "little") + model + b"\xff" + version + b"\xff" + target + b"\xff" + payload
+
+
+ROUNDTRIP = {
+    "plain.pkg": package(),
+    "empty_fields.pkg": package(0, b"", b"", b"", b""),
+    "payload_with_keys.pkg": package(payload=b"HardwareTarget::X\r\nByteCount::9\r\n\r\nabc\r\n\r\n"),
+    "large_format.pkg": package(0xFFFFFFFF, b"A-2", b"1.0.0a5", b"Other", bytes(range(256))),
+}
+
+UTF8 = {
+    "ascii.txt": b"CPU Temp",
+    "multibyte.txt": "Qx\u00e9\u20ac\U0001f600".encode(),
+    "overlong.txt": b"\xc0\x80\xe0\x80\x80",
+    "surrogate.txt": b"\xed\xa0\x80",
+    "truncated.txt": b"ab\xe2\x82",
+    "beyond_unicode.txt": b"\xf4\x90\x80\x80\xf8\x88\x80\x80\x80",
+    "wide_units.txt": (0x41).to_bytes(4, "little") + (0xD800).to_bytes(4, "little") + (0x110000).to_bytes(4, "little"),
+}
+
+JSON = {
+    "payload.json": b'{"file":"source/cControllerDevice","line":687,"component":"qxcntsae"}',
+    "nested.json": b'{"a":[1,-2.5e+3,true,false,null,{"b":"\\u00e9\\n"}]} \r\n',
+    "empty_array.json": b"[]",
+    "unclosed.json": b'{"a":[1,2}',
+    "trailing.json": b"{} x",
+    "deep.json": b"[" * 300 + b"]" * 300,
+    "leading_zero.json": b"[01]",
+}
+
+
+# One driver reply: mode, size (2 bytes), second-call flags, text bytes.
+def reply(mode, size, flags, text):
+    return bytes([mode]) + size.to_bytes(2, "little") + bytes([flags]) + text
+
+
+DRIVER_REPLY = {
+    "texts.bin": reply(0, 10, 0, b"QX C-7200") + reply(0, 6, 0, b"21.8.") + reply(0, 1, 0, b""),
+    "without_nul.bin": reply(0, 4, 1, b"abcd") + reply(0, 4, 3, b"wxyz"),
+    "statuses.bin": reply(4, 0, 0, b"") + reply(5, 0, 0, b"") + reply(6, 0, 0, b"") + reply(7, 3, 0, b"ab"),
+    "zero_size.bin": reply(0, 0, 0, b"") + reply(0, 3, 2, b"\xe2\x82\xac"),
+    "invalid_utf8.bin": reply(0, 5, 0, b"\xc0\x80\xff\xfe"),
+}
+
 
 def main():
-    for target, files in (("fuzz_firmware_parser", FIRMWARE), ("fuzz_settings_reader", SETTINGS)):
+    targets = (
+        ("fuzz_firmware_parser", FIRMWARE),
+        ("fuzz_settings_reader", SETTINGS),
+        ("fuzz_firmware_roundtrip", ROUNDTRIP),
+        ("fuzz_utf8", UTF8),
+        ("fuzz_json_scanner", JSON),
+        ("fuzz_driver_reply", DRIVER_REPLY),
+    )
+    for target, files in targets:
         folder = ROOT / target
         folder.mkdir(parents=True, exist_ok=True)
         for name, data in files.items():

@@ -3,12 +3,14 @@
 # their own tree (build/fuzz) and runs each for SECONDS (default 60) over its
 # committed seed corpus. New inputs go to build/fuzz/corpus/<target>, so the
 # committed seeds stay as they are; crashes are written to build/fuzz/crashes.
+# CI runs `fuzz.sh 60`; the long campaign is scripts/fuzz-campaign.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_firmware_parser fuzz_settings_reader)
+((${#targets[@]})) || targets=(fuzz_firmware_parser fuzz_settings_reader fuzz_firmware_roundtrip fuzz_utf8
+  fuzz_json_scanner fuzz_driver_reply)
 dir=${QX_FUZZ_BUILD:-$root/build/fuzz}
 jobs=${QX_JOBS:-$(nproc)}
 
