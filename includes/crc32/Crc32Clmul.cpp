@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kLanes = 8;
 constexpr std::size_t kBlock = 16;
 constexpr std::size_t kStride = kLanes * kBlock;
+// Large buffers come from memory: asking for the lines well ahead carries the reads
+// across page boundaries, where the hardware prefetcher stops.
+constexpr std::size_t kPrefetchDistance = 8192;
 
 // Moves a block forward by DistanceBits; the constants are fixed at compile time.
 template <unsigned DistanceBits>
@@ -59,6 +62,7 @@ QX_CLMUL_TARGET std::uint32_t UpdateClmul(std::uint32_t reg, const std::uint8_t*
   if (length < kStride) return UpdateTable(reg, data, length);
   const __m128i reverse = ByteReversal();
   __m128i lanes[kLanes];
+#pragma GCC unroll 8
   for (std::size_t i = 0; i < kLanes; ++i) lanes[i] = LoadBlock(data + i * kBlock, reverse);
   // The register enters as the top 32 bits of the first block.
   lanes[0] = _mm_xor_si128(lanes[0], _mm_set_epi32(static_cast<int>(reg), 0, 0, 0));
@@ -67,6 +71,12 @@ QX_CLMUL_TARGET std::uint32_t UpdateClmul(std::uint32_t reg, const std::uint8_t*
 
   const __m128i kStrideFold = FoldConstants<kStride * 8>();
   for (; length >= kStride; data += kStride, length -= kStride) {
+    // Unrolled, so that the lanes live in registers.
+    if (length >= kPrefetchDistance + kStride) {
+      _mm_prefetch(reinterpret_cast<const char*>(data + kPrefetchDistance), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(data + kPrefetchDistance + 64), _MM_HINT_T0);
+    }
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < kLanes; ++i) {
       lanes[i] = _mm_xor_si128(Fold(lanes[i], kStrideFold), LoadBlock(data + i * kBlock, reverse));
     }

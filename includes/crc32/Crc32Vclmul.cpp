@@ -13,6 +13,8 @@ constexpr std::size_t kRegisters = 8;
 constexpr std::size_t kWide = 32;
 constexpr std::size_t kBlock = 16;
 constexpr std::size_t kStride = kRegisters * kWide;
+// As in the 128-bit form: reads well ahead cross the page boundaries.
+constexpr std::size_t kPrefetchDistance = 8192;
 
 template <unsigned DistanceBits>
 QX_VCLMUL_TARGET inline __m256i WideFoldConstants() {
@@ -43,6 +45,7 @@ QX_VCLMUL_TARGET std::uint32_t UpdateVclmul(std::uint32_t reg, const std::uint8_
   if (length < kStride) return qxcrc::UpdateClmul(reg, data, length);
   const __m256i reverse = WideByteReversal();
   __m256i pairs[kRegisters];
+#pragma GCC unroll 8
   for (std::size_t i = 0; i < kRegisters; ++i) pairs[i] = LoadWide(data + i * kWide, reverse);
   // The register enters as the top 32 bits of the first block (the lower half).
   pairs[0] = _mm256_xor_si256(pairs[0], _mm256_set_epi32(0, 0, 0, 0, static_cast<int>(reg), 0, 0, 0));
@@ -51,6 +54,13 @@ QX_VCLMUL_TARGET std::uint32_t UpdateVclmul(std::uint32_t reg, const std::uint8_
 
   const __m256i kStrideFold = WideFoldConstants<kStride * 8>();
   for (; length >= kStride; data += kStride, length -= kStride) {
+    if (length >= kPrefetchDistance + kStride) {
+      for (std::size_t line = 0; line < kStride; line += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(data + kPrefetchDistance + line), _MM_HINT_T0);
+      }
+    }
+    // Unrolled, so that the pairs live in registers.
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < kRegisters; ++i) {
       pairs[i] = _mm256_xor_si256(FoldWide(pairs[i], kStrideFold), LoadWide(data + i * kWide, reverse));
     }
