@@ -1,0 +1,82 @@
+#include "tests/tools/qxhost/QxhostProcess.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace qxhosttest {
+
+namespace {
+
+std::string Quoted(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+nlohmann::json ProcessResult::Json() const {
+  try {
+    return nlohmann::json::parse(out);
+  } catch (const nlohmann::json::exception& e) {
+    ADD_FAILURE() << "standard output is not one JSON document: " << e.what() << "\n" << out;
+    return nullptr;
+  }
+}
+
+QxhostProcess::QxhostProcess() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qxhost-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+}
+
+QxhostProcess::~QxhostProcess() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void QxhostProcess::Configure(const std::string& ini) {
+  if (ini.empty()) {
+    config_.clear();
+    return;
+  }
+  config_ = Path("sim.ini");
+  std::ofstream(config_, std::ios::binary) << ini;
+}
+
+ProcessResult QxhostProcess::Run(const std::vector<std::string>& args) const {
+  std::vector<std::string> all = {"--plugin", QXHOST_PLUGIN_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunRaw(all);
+}
+
+ProcessResult QxhostProcess::RunRaw(const std::vector<std::string>& args) const {
+  // A fresh environment line per run: the simulator on the loader path, and the
+  // configuration (an empty QXSIM_CONFIG would not mean "defaults").
+  std::string command = "env -u QXSIM_CONFIG -u QXSIM_STATE LD_LIBRARY_PATH=" + Quoted(QXHOST_SIMULATOR_DIR);
+  if (!config_.empty()) command += " QXSIM_CONFIG=" + Quoted(config_);
+  command += " " + Quoted(QXHOST_PATH);
+  for (const std::string& arg : args) command += " " + Quoted(arg);
+  command += " >" + Quoted(Path("stdout")) + " 2>" + Quoted(Path("stderr")) + " </dev/null";
+  const int status = std::system(command.c_str());
+  ProcessResult result;
+  EXPECT_TRUE(WIFEXITED(status)) << command;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadAll(Path("stdout"));
+  result.err = ReadAll(Path("stderr"));
+  return result;
+}
+
+}  // namespace qxhosttest

@@ -1,0 +1,43 @@
+// Runs the real qxhost executable with the simulated controller on its loader path,
+// capturing standard output, standard error and the exit status.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qxhosttest {
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+
+  // Standard output as one JSON document; a test failure (and null) when it is not.
+  nlohmann::json Json() const;
+};
+
+class QxhostProcess {
+ public:
+  QxhostProcess();
+  ~QxhostProcess();
+  QxhostProcess(const QxhostProcess&) = delete;
+  QxhostProcess& operator=(const QxhostProcess&) = delete;
+
+  // Simulator configuration (INI text) for the following runs; empty: defaults.
+  void Configure(const std::string& ini);
+  // qxhost --plugin <the built plug-in> args...
+  ProcessResult Run(const std::vector<std::string>& args) const;
+  // qxhost args... exactly as given.
+  ProcessResult RunRaw(const std::vector<std::string>& args) const;
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_;
+  std::string config_;
+};
+
+}  // namespace qxhosttest
