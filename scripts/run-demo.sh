@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the host tool against a built tree: run-demo.sh BUILD_DIR.
-# The simulated controller driver is found in BUILD_DIR/simulations.
+# Runs the host tool against a built tree and the simulated controller:
+# identity, items, properties, self test and update status. Usage: run-demo.sh BUILD_DIR
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: $0 BUILD_DIR" >&2
@@ -12,8 +12,10 @@ if [ ! -x "$host" ]; then
   echo "run-demo: $host is missing; build the qxhost target first" >&2
   exit 1
 fi
+# The plug-in finds the simulated driver through the loader's normal search.
 export LD_LIBRARY_PATH="$build/simulations${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-echo "== qxhost info"
-"$host" info
-echo "== qxhost items"
-"$host" items
+for command in info items props selftest status; do
+  echo "== qxhost $command"
+  "$host" "$command"
+  echo
+done
