@@ -45,13 +45,18 @@ HRESULT HostSession::EnumerateItems(std::vector<std::wstring>* names) {
   if (!list) return hr;
   wchar_t* name = nullptr;
   ULONG fetched = 0;
-  while (list->Next(1, &name, &fetched) == S_OK && fetched == 1) {
+  HRESULT next = S_OK;
+  while ((next = list->Next(1, &name, &fetched)) == S_OK && fetched == 1) {
     const hostapi::BStrHolder owned(name);
     if (names != nullptr) names->emplace_back(owned.get());
   }
+  if (FAILED(next)) return next;
   ComPtr<ItqSysEnumStringList> copy;
-  if (SUCCEEDED(list->Reset()) && SUCCEEDED(list->Clone(copy.put())) && copy) copy->Skip(1);
-  return hr;
+  HRESULT more = list->Reset();
+  if (SUCCEEDED(more)) more = list->Clone(copy.put());
+  if (SUCCEEDED(more) && !copy) more = E_UNEXPECTED;
+  if (SUCCEEDED(more)) more = copy->Skip(1);
+  return FAILED(more) ? more : hr;
 }
 
 HRESULT HostSession::GetItemProperties() {
