@@ -6,6 +6,7 @@
 #include "includes/hostkit/ComPtr.h"
 #include "propertybag/CtqDynamicPropertyBag.h"
 #include "propertybag/GuardedCall.h"
+#include "propertybag/PropertyValueCopy.h"
 #include "qx/util/AbsTime.h"
 #include "qx/util/BStr.h"
 #include "qx/util/CqxCSLock.h"
@@ -148,9 +149,14 @@ HRESULT CtqDynamicPropertyBag::Clone(ItqSysPropertyBag** copy) {
     if (FAILED(hr)) return hr;
     raw->AddRef();
     auto clone = ComPtr<CtqDynamicPropertyBagObject>::Adopt(raw);
-    hr = CopyFrom(clone.get(), this);
+    // The source is one of ours: its values are copied directly, under its lock for
+    // the whole copy, instead of tag by tag through the interface. The clone is not
+    // shared yet, so it needs no lock, and it starts without marks.
+    {
+      Kodex::CqxCSLock hold(lock_);
+      hr = CopyValues(values_, clone->values_);
+    }
     if (FAILED(hr)) return hr;
-    clone->ClearModified();
     *copy = clone.detach();
     return S_OK;
   });
