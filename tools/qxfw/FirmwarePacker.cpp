@@ -11,10 +11,18 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// A line break inside a value would end the line early and shift every field.
+// A line break inside a value would end the line early and shift every field;
+// a key inside it would be found there before its own line, so the file would
+// say something else than what was asked for.
 void RequireOneLine(const char* what, const std::string& text) {
   if (text.find_first_of("\r\n") != std::string::npos) {
     throw ToolError(ExitCode::kUsage, std::string(what) + " must not contain CR or LF");
+  }
+  for (const char* key : {qxfw::kFileCrcKey, qxfw::kFileFormatKey, qxfw::kSupportedModelListKey,
+                          qxfw::kPackageVersionKey, qxfw::kHardwareTargetKey, qxfw::kByteCountKey}) {
+    if (text.find(key) != std::string::npos) {
+      throw ToolError(ExitCode::kUsage, std::string(what) + " must not contain " + key);
+    }
   }
 }
 
