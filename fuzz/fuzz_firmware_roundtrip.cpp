@@ -32,6 +32,17 @@ std::string Field(Getter getter) {
   }
 }
 
+// A line break ends a header line early; a key inside a header text would be
+// found there before its own line.
+bool Uncarried(std::string_view text) {
+  static constexpr std::string_view kKeys[] = {"FileCRC::", "FileFormat::", "SupportedModelList::",
+                                               "PackageVersion::", "HardwareTarget::", "ByteCount::"};
+  if (text.find_first_of("\r\n") != std::string_view::npos) return true;
+  for (const std::string_view key : kKeys)
+    if (text.find(key) != std::string_view::npos) return true;
+  return false;
+}
+
 // The input as fields: format (4 bytes), then model, version and target up to
 // a 0xFF byte each, then the payload.
 std::string_view NextField(std::string_view& rest) {
@@ -58,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     file = qxfwtool::PackFirmwareFile(package);
   } catch (const qxfwtool::ToolError&) {
-    return 0;  // a field the format cannot carry
+    // Only a field the format cannot carry is refused.
+    Require(Uncarried(package.model) || Uncarried(package.version) || Uncarried(package.target));
+    return 0;
   }
   const std::vector<std::uint8_t> image(file.begin(), file.end());  // exactly sized
   const auto length = static_cast<std::uint32_t>(image.size());

@@ -1,6 +1,7 @@
 // The payload scanner on any bytes: it either refuses the text or names its
 // final bracket, and it never refuses what a full JSON parser accepts as one
 // object or array.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require((*b == '{' && *found == '}') || (*b == '[' && *found == ']'));
     for (const char* p = found + 1; p != e; ++p) Require(IsJsonSpace(*p));
   }
-  if (size > 0 && (*b == '{' || *b == '[') && Depth(b, e) <= kScannerDepth &&
+  // The reference parser takes a NUL byte for the end of its input.
+  if (size > 0 && (*b == '{' || *b == '[') && std::find(b, e, '\0') == e && Depth(b, e) <= kScannerDepth &&
       nlohmann::json::accept(b, e)) {
     Require(found != nullptr);
   }

@@ -32,6 +32,7 @@ void Utf8RoundTrip(const char* b, const char* e) {
   } catch (const qx::util::exception::Exception&) {
     return;
   }
+  if (length == 0) return;  // a null output is refused by contract; callers never pass one
   std::vector<wchar_t> wide(length);
   qx::util::Utf8ToWide(b, e, wide.data(), wide.data() + wide.size());
   for (const wchar_t c : wide) {

@@ -63,9 +63,12 @@ ROUNDTRIP = {
     "empty_fields.pkg": package(0, b"", b"", b"", b""),
     "payload_with_keys.pkg": package(payload=b"HardwareTarget::X\r\nByteCount::9\r\n\r\nabc\r\n\r\n"),
     "large_format.pkg": package(0xFFFFFFFF, b"A-2", b"1.0.0a5", b"Other", bytes(range(256))),
+    "model_with_key.pkg": package(model=b"QX A-1 PackageVersion::99.0.0f1"),
+    "target_with_key.pkg": package(target=b"EmbeddedController ByteCount::1"),
 }
 
 UTF8 = {
+    "empty.txt": b"",
     "ascii.txt": b"CPU Temp",
     "multibyte.txt": "Qx\u00e9\u20ac\U0001f600".encode(),
     "overlong.txt": b"\xc0\x80\xe0\x80\x80",
@@ -83,6 +86,7 @@ JSON = {
     "trailing.json": b"{} x",
     "deep.json": b"[" * 300 + b"]" * 300,
     "leading_zero.json": b"[01]",
+    "nul_inside.json": b"[3]\x00\n",
 }
 
 
