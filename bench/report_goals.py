@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Prints each performance goal with its ratio, computed from one run's Google
+Benchmark JSON files (median of the interleaved repetitions)."""
+import json
+import sys
+
+
+def load(paths):
+    medians, contexts = {}, []
+    for path in paths:
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:
+            print(f"cannot read {path}: {e}", file=sys.stderr)
+            continue
+        contexts.append((path, data.get("context", {})))
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            name = b.get("run_name", b["name"])
+            medians[name] = b
+    return medians, contexts
+
+
+def throughput(m, name):
+    b = m.get(name)
+    return None if b is None else b.get("bytes_per_second")
+
+
+def time_of(m, name):
+    b = m.get(name)
+    return None if b is None else b.get("real_time")
+
+
+def line(goal, ratio, target, passes, detail=""):
+    if ratio is None:
+        print(f"{goal}: not measured ({target})")
+        return
+    verdict = "PASS" if passes(ratio) else "FAIL"
+    print(f"{goal}: {ratio:.2f}x ({target}) {verdict}{'  ' + detail if detail else ''}")
+
+
+def gbps(v):
+    return "n/a" if v is None else f"{v / 1e9:.2f} GB/s"
+
+
+def main(paths):
+    m, contexts = load(paths)
+    for path, ctx in contexts:
+        extra = f", checksum: {ctx['crc32_implementation']}" if "crc32_implementation" in ctx else ""
+        print(f"{path}: Google Benchmark library build type {ctx.get('library_build_type', '?')}, "
+              f"{ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz{extra}")
+    print()
+
+    small, large = 4 << 20, 64 << 20
+    crc = {n: throughput(m, f"BM_Crc32/{n}/real_time") for n in (small, large)}
+    zlib = {n: throughput(m, f"BM_ZlibCrc32/{n}/real_time") for n in (small, large)}
+    mcpy = {n: throughput(m, f"BM_Memcpy/{n}/real_time") for n in (small, large)}
+    read = {n: throughput(m, f"BM_PlainRead/{n}/real_time") for n in (small, large)}
+
+    def ratio(a, b):
+        return None if a is None or b is None or b == 0 else a / b
+
+    detail = (f"crc {gbps(crc[large])}, zlib {gbps(zlib[large])}, memcpy {gbps(mcpy[large])}, "
+              f"plain read {gbps(read[large])}")
+    line("Checksum 64 MiB vs zlib crc32", ratio(crc[large], zlib[large]), ">= 3.5x", lambda r: r >= 3.5, detail)
+    line("Checksum 64 MiB vs memcpy", ratio(crc[large], mcpy[large]), ">= 1.6x", lambda r: r >= 1.6)
+    line("Checksum 4 MiB vs zlib crc32", ratio(crc[small], zlib[small]), ">= 5x", lambda r: r >= 5.0,
+         f"crc {gbps(crc[small])}, zlib {gbps(zlib[small])}, plain read {gbps(read[small])}")
+    print(f"Checksum 64 MiB vs plain read (the limit): "
+          f"{'n/a' if ratio(crc[large], read[large]) is None else f'{ratio(crc[large], read[large]):.2f}x'}")
+
+    line("Firmware acceptance vs plain read", None, "<= 1.5x", None)
+    line("Firmware acceptance heap growth", None, "< 1 MiB", None)
+
+    clone, plain = time_of(m, "BM_BagClone"), time_of(m, "BM_PlainMapCopy")
+    line("Property request vs plain map copy", None, "<= 1.5x", None)
+    line("  its bag Clone vs plain map copy", ratio(clone, plain), "<= 1.5x", lambda r: r <= 1.5,
+         f"Clone {clone:.0f} ns, map copy {plain:.0f} ns" if clone and plain else "")
+    line("Property request driver calls", None, "exactly 4", None)
+    line("Contention, 8 threads vs 1", None, ">= 0.9x", None)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
