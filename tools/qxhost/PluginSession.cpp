@@ -84,12 +84,20 @@ ItqSysExpertFirmware2* PluginSession::Firmware() const {
   return firmware_.get();
 }
 
+// The installed library folder relative to the installed bin folder (set by the
+// build from the install layout); the build tree keeps ../lib.
+#ifndef QXHOST_DEFAULT_PLUGIN_RELATIVE
+#define QXHOST_DEFAULT_PLUGIN_RELATIVE "../lib"
+#endif
+
 std::string DefaultPluginPath() {
   char self[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return std::string("../lib/") + hostapi::kPluginFileName;
   std::string dir(self, static_cast<std::size_t>(length));
   dir.erase(dir.find_last_of('/') + 1);
+  const std::string installed = dir + QXHOST_DEFAULT_PLUGIN_RELATIVE "/" + hostapi::kPluginFileName;
+  if (access(installed.c_str(), F_OK) == 0) return installed;
   return dir + "../lib/" + hostapi::kPluginFileName;
 }
 

@@ -48,8 +48,8 @@ class PluginSession {
   bool initialized_ = false;
 };
 
-// ../lib/libqxcntsae.so.1 next to the running executable's folder, as installed
-// and as built (bin/ and lib/ side by side).
+// libqxcntsae.so.1 in the installed library folder beside the running executable's
+// folder when it is there (as installed), else in ../lib/ (as built).
 std::string DefaultPluginPath();
 
 }  // namespace qxhost
