@@ -69,7 +69,7 @@ constexpr HRESULT E_UNEXPECTED = hostapi::Hr(0x8000FFFF);
 constexpr HRESULT E_OUTOFMEMORY = hostapi::Hr(0x8007000E);
 constexpr HRESULT E_INVALIDARG = hostapi::Hr(0x80070057);
 
-// Results of this system's own (see hostapi/ResultNames.h for their names).
+// Results of this system's own; tools/qxhost/HResultText names each for people.
 constexpr HRESULT QX_S_DEFAULT_MODE = hostapi::Hr(0x00040370);
 constexpr HRESULT QX_E_WRONG_TYPE = hostapi::Hr(0x80040370);
 constexpr HRESULT QX_E_NOT_FOUND = hostapi::Hr(0x80040371);
