@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "includes/qxdynlib/dynload.h"
+#include "status/StatusNames.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 namespace nQxCntDrvWrapper {
@@ -77,68 +78,79 @@ bool cCntDrvDynLib::controllerComplete() const {
          getAttributeDBL_ && setAttributeUTF8_ && setAttributeU32_ && updateFirmware2_ && performSelfTest_;
 }
 
-qxcntdrv::Status cCntDrvDynLib::openController(qxcntdrv::Handle* controller) { return openController_(controller); }
+namespace {
 
-qxcntdrv::Status cCntDrvDynLib::closeController(qxcntdrv::Handle controller) { return closeController_(controller); }
+// A wrapper built while another exception unwinds cannot raise its binding failure;
+// calls through it then fail with the binding's status instead of jumping to null.
+template <class Fn, class... Args>
+qxcntdrv::Status CallBound(Fn fn, Args... args) {
+  return fn != nullptr ? fn(args...) : qxstatus::kInvalidParameter;
+}
+
+}  // namespace
+
+qxcntdrv::Status cCntDrvDynLib::openController(qxcntdrv::Handle* controller) { return CallBound(openController_, controller); }
+
+qxcntdrv::Status cCntDrvDynLib::closeController(qxcntdrv::Handle controller) { return CallBound(closeController_, controller); }
 
 qxcntdrv::Status cCntDrvDynLib::getAttributeUTF8(qxcntdrv::Handle controller, std::uint32_t attribute, char* buffer,
                                                  std::uint64_t* size) {
-  return getAttributeUTF8_(controller, attribute, buffer, size);
+  return CallBound(getAttributeUTF8_, controller, attribute, buffer, size);
 }
 
 qxcntdrv::Status cCntDrvDynLib::getAttributeU32(qxcntdrv::Handle controller, std::uint32_t attribute,
                                                 std::uint32_t* value) {
-  return getAttributeU32_(controller, attribute, value);
+  return CallBound(getAttributeU32_, controller, attribute, value);
 }
 
 qxcntdrv::Status cCntDrvDynLib::getAttributeI32(qxcntdrv::Handle controller, std::uint32_t attribute,
                                                 std::int32_t* value) {
-  return getAttributeI32_(controller, attribute, value);
+  return CallBound(getAttributeI32_, controller, attribute, value);
 }
 
 qxcntdrv::Status cCntDrvDynLib::getAttributeDBL(qxcntdrv::Handle controller, std::uint32_t attribute,
                                                 double* value) {
-  return getAttributeDBL_(controller, attribute, value);
+  return CallBound(getAttributeDBL_, controller, attribute, value);
 }
 
 qxcntdrv::Status cCntDrvDynLib::setAttributeUTF8(qxcntdrv::Handle controller, std::uint32_t attribute,
                                                  const char* value) {
-  return setAttributeUTF8_(controller, attribute, value);
+  return CallBound(setAttributeUTF8_, controller, attribute, value);
 }
 
 qxcntdrv::Status cCntDrvDynLib::setAttributeU32(qxcntdrv::Handle controller, std::uint32_t attribute,
                                                 std::uint32_t value) {
-  return setAttributeU32_(controller, attribute, value);
+  return CallBound(setAttributeU32_, controller, attribute, value);
 }
 
 qxcntdrv::Status cCntDrvDynLib::updateFirmware2(qxcntdrv::Handle controller, const void* payload,
                                                 std::uint64_t byteCount, std::uint32_t force) {
-  return updateFirmware2_(controller, payload, byteCount, force);
+  return CallBound(updateFirmware2_, controller, payload, byteCount, force);
 }
 
 qxcntdrv::Status cCntDrvDynLib::performSelfTest(qxcntdrv::Handle controller, std::uint32_t mode) {
-  return performSelfTest_(controller, mode);
+  return CallBound(performSelfTest_, controller, mode);
 }
 
-qxcntdrv::Status cCntDrvDynLib::openWatchdog(qxcntdrv::Handle* watchdog) { return openWatchdog_(watchdog); }
+qxcntdrv::Status cCntDrvDynLib::openWatchdog(qxcntdrv::Handle* watchdog) { return CallBound(openWatchdog_, watchdog); }
 
-qxcntdrv::Status cCntDrvDynLib::closeWatchdog(qxcntdrv::Handle watchdog) { return closeWatchdog_(watchdog); }
+qxcntdrv::Status cCntDrvDynLib::closeWatchdog(qxcntdrv::Handle watchdog) { return CallBound(closeWatchdog_, watchdog); }
 
-qxcntdrv::Status cCntDrvDynLib::petWatchdog(qxcntdrv::Handle watchdog) { return petWatchdog_(watchdog); }
+qxcntdrv::Status cCntDrvDynLib::petWatchdog(qxcntdrv::Handle watchdog) { return CallBound(petWatchdog_, watchdog); }
 
 qxcntdrv::Status cCntDrvDynLib::startWatchdogTimer(qxcntdrv::Handle watchdog) {
-  return startWatchdogTimer_(watchdog);
+  return CallBound(startWatchdogTimer_, watchdog);
 }
 
-qxcntdrv::Status cCntDrvDynLib::stopWatchdogTimer(qxcntdrv::Handle watchdog) { return stopWatchdogTimer_(watchdog); }
+qxcntdrv::Status cCntDrvDynLib::stopWatchdogTimer(qxcntdrv::Handle watchdog) { return CallBound(stopWatchdogTimer_, watchdog); }
 
 qxcntdrv::Status cCntDrvDynLib::waitForWatchdogNotification(qxcntdrv::Handle watchdog,
                                                             std::uint32_t* notification) {
-  return waitForWatchdogNotification_(watchdog, notification);
+  return CallBound(waitForWatchdogNotification_, watchdog, notification);
 }
 
 qxcntdrv::Status cCntDrvDynLib::cancelWaitForWatchdogNotification(qxcntdrv::Handle watchdog) {
-  return cancelWaitForWatchdogNotification_(watchdog);
+  return CallBound(cancelWaitForWatchdogNotification_, watchdog);
 }
 
 }  // namespace nQxCntDrvWrapper

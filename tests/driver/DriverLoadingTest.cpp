@@ -87,6 +87,12 @@ TEST_F(DriverLoadingTest, AbsentLibraryRaisesTheLoadDetailAndLeavesNothingOpen) 
   EXPECT_EQ(result.lines[2], "unmapped");
 }
 
+TEST_F(DriverLoadingTest, WrapperBuiltDuringUnwindingFailsItsCallsInsteadOfCrashing) {
+  const ProbeResult result = RunProbe(emptyFolder_, "unwinding");
+  EXPECT_EQ(result.code, -52005);
+  EXPECT_EQ(result.lines[2], "unmapped");
+}
+
 struct MissingSymbolCase {
   const char* variant;
   const char* symbol;
