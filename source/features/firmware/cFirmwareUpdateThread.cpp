@@ -74,18 +74,23 @@ cFirmwareUpdateThread::cFirmwareUpdateThread(IUnknown* image, std::uint32_t forc
 cFirmwareUpdateThread::~cFirmwareUpdateThread() = default;
 
 void cFirmwareUpdateThread::run() {
+  std::int32_t state = kStateApplied;
+  const std::string* message = &kRebootMessage;
   try {
     WriteImage();
-    Finish(kStateApplied, kRebootMessage);
   } catch (const qxerr::Exception& e) {
-    Finish(kStateFailed, MessageForDriverStatus(e.Code()));
+    state = kStateFailed;
+    message = &MessageForDriverStatus(e.Code());
   } catch (...) {
-    Finish(kStateFailed, kNoMessage);
+    state = kStateFailed;
+    message = &kNoMessage;
   }
   // The lock goes first: once the token is empty a new begin may take a lock
-  // of its own, which this thread must not remove.
+  // of its own, which this thread must not remove. The final state comes last,
+  // so a host that sees the update ended can begin the next one at once.
   device_->ReleaseActionLock();
   device_->ClearUpdateToken();
+  Finish(state, *message);
 }
 
 void cFirmwareUpdateThread::WriteImage() {
