@@ -63,6 +63,7 @@ struct Findings {
   std::atomic<int> tornStatuses{0};
   std::atomic<int> unexpectedUpdateResults{0};
   std::atomic<int> updatesStarted{0};
+  std::atomic<HRESULT> lastUnexpected{S_OK};
 };
 
 void HostThread(HostSession& session, unsigned index, Findings& findings) {
@@ -97,9 +98,13 @@ void HostThread(HostSession& session, unsigned index, Findings& findings) {
           const HRESULT updated = updater.Update();
           if (updated == S_OK) ++findings.updatesStarted;
           // Only a begin by another thread in between can refuse the update's state.
-          else if (updated != kWrongState && updated != E_INVALIDARG) ++findings.unexpectedUpdateResults;
+          else if (updated != kWrongState && updated != E_INVALIDARG) {
+            ++findings.unexpectedUpdateResults;
+            findings.lastUnexpected = updated;
+          }
         } else if (begun != E_FAIL && begun != kWrongState) {
           ++findings.unexpectedUpdateResults;
+          findings.lastUnexpected = begun;
         }
         break;
       }
@@ -112,6 +117,8 @@ TEST_F(StressConcurrencyTest, HostThreadsDuringUpdatesSeeOnlyConsistentResults) 
   ASSERT_EQ(session.Create(), S_OK);
   ASSERT_EQ(session.Initialize(), S_OK);
   ASSERT_EQ(session.EnumerateItems(), S_OK);
+  // An update checks the image against published properties.
+  ASSERT_EQ(session.GetItemProperties(), S_OK);
   Findings findings;
   const unsigned threads = HostThreads();
   {
@@ -124,7 +131,7 @@ TEST_F(StressConcurrencyTest, HostThreadsDuringUpdatesSeeOnlyConsistentResults) 
   EXPECT_EQ(findings.inconsistentBags, 0);
   EXPECT_EQ(findings.failedRequests, 0);
   EXPECT_EQ(findings.tornStatuses, 0);
-  EXPECT_EQ(findings.unexpectedUpdateResults, 0);
+  EXPECT_EQ(findings.unexpectedUpdateResults, 0) << "last: 0x" << std::hex << findings.lastUnexpected.load();
   if (markerPresent_ || geteuid() == 0) {
     EXPECT_GT(findings.updatesStarted, 0);
   }
@@ -134,6 +141,27 @@ TEST_F(StressConcurrencyTest, HostThreadsDuringUpdatesSeeOnlyConsistentResults) 
   EXPECT_EQ(qxsim_openControllerCount(), 0u);
   std::cout << threads << " host threads x " << kIterations << " iterations, " << findings.updatesStarted
             << " updates started\n";
+}
+
+// A host that sees the update ended begins the next one at once; the token
+// and the lock must already be back by then.
+TEST_F(StressConcurrencyTest, BeginRightAfterTheFinalStateIsAccepted) {
+  if (!markerPresent_ && geteuid() != 0) GTEST_SKIP() << "beginning an update needs root or the marker file";
+  HostSession session;
+  ASSERT_EQ(session.Create(), S_OK);
+  ASSERT_EQ(session.Initialize(), S_OK);
+  ASSERT_EQ(session.GetItemProperties(), S_OK);
+  ASSERT_EQ(session.Begin(hardening::kKindFirmwareFile), S_OK);
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(session.Update(), S_OK);
+    UpdateStatus status;
+    ASSERT_TRUE(session.AwaitUpdateEnd(status));  // the state only, as a host sees it
+    ASSERT_EQ(status.state, hardening::kStateApplied);
+    ASSERT_EQ(session.Begin(hardening::kKindFirmwareFile), S_OK);
+  }
+  EXPECT_EQ(session.Uninitialize(), S_OK);
+  EXPECT_TRUE(LockReleased());
 }
 
 TEST_F(StressConcurrencyTest, LastReleaseDuringARunningUpdateWaitsForIt) {
