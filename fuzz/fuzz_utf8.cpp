@@ -47,7 +47,7 @@ void Utf8RoundTrip(const char* b, const char* e) {
 
 void WideUnits(const std::uint8_t* data, std::size_t size) {
   std::vector<wchar_t> units(size / 4 + 1, L'\0');
-  std::memcpy(units.data(), data, size / 4 * 4);
+  if (size >= 4) std::memcpy(units.data(), data, size / 4 * 4);
   for (std::size_t i = 0; i + 1 < units.size(); ++i) {
     if (units[i] == L'\0') units[i] = L'x';  // one zero-terminated text
   }
@@ -66,10 +66,17 @@ void WideUnits(const std::uint8_t* data, std::size_t size) {
   Require(decoded == std::wstring(units.data()));
 }
 
+// Within the limit, the cut lands on a sequence start (or at 0) and only
+// continuation bytes are dropped on the way back from the limit.
 void Clip(const char* b, std::size_t size, std::size_t limit) {
   const std::size_t clipped = qx::util::ClipUtf8Length(b, size, limit);
-  Require(clipped <= size && clipped <= limit);
-  if (clipped < size) Require(!IsContinuation(static_cast<unsigned char>(b[clipped])) || clipped + 4 <= limit);
+  if (size <= limit) {
+    Require(clipped == size);
+    return;
+  }
+  Require(clipped <= limit);
+  Require(clipped == 0 || !IsContinuation(static_cast<unsigned char>(b[clipped])));
+  for (std::size_t i = clipped + 1; i <= limit; ++i) Require(IsContinuation(static_cast<unsigned char>(b[i])));
 }
 
 void Locale(const std::uint8_t* data, std::size_t size) {

@@ -69,6 +69,7 @@ ROUNDTRIP = {
 
 UTF8 = {
     "empty.txt": b"",
+    "leading_continuation.txt": b"\xa0\xed\x80",
     "ascii.txt": b"CPU Temp",
     "multibyte.txt": "Qx\u00e9\u20ac\U0001f600".encode(),
     "overlong.txt": b"\xc0\x80\xe0\x80\x80",
