@@ -1,0 +1,47 @@
+# Install layout (GNUInstallDirs) and the three install components:
+#   qxcntsae   the plug-in and the action-lock service it links, in the library folder
+#   tools      qxhost and qxfw, their manual pages and the operator documentation
+#   simulated  the simulated controller driver, in a private folder off the loader's path
+include_guard(GLOBAL)
+
+# Debian keeps libraries in the multiarch folder whatever the prefix (ld.so.conf
+# lists /usr/local/lib/<triplet> as well), so packages and `cmake --install` agree.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE AND EXISTS /etc/debian_version)
+  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Object code libraries (LIBDIR)")
+endif()
+include(GNUInstallDirs)
+
+# Never where the real driver belongs: a person opts in with LD_LIBRARY_PATH.
+set(QX_INSTALL_SIMULATED_DIR "${CMAKE_INSTALL_LIBDIR}/qxcntsae/simulated")
+set(QX_INSTALL_TOOLS_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/qxcntsae-tools")
+
+# qxhost's default plug-in path: the library folder seen from the bin folder.
+file(RELATIVE_PATH QX_PLUGIN_RELATIVE_TO_BIN "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+if(TARGET qxhosttool)
+  target_compile_definitions(qxhosttool PRIVATE "QXHOST_DEFAULT_PLUGIN_RELATIVE=\"${QX_PLUGIN_RELATIVE_TO_BIN}\"")
+endif()
+
+if(TARGET qxcntsae)
+  install(TARGETS qxcntsae LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qxcntsae NAMELINK_SKIP)
+endif()
+if(TARGET syslatch)
+  install(TARGETS syslatch LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qxcntsae NAMELINK_SKIP)
+endif()
+foreach(tool qxhost qxfw)
+  if(TARGET ${tool})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  endif()
+endforeach()
+if(TARGET qxcntdrv_sim)
+  install(TARGETS qxcntdrv_sim LIBRARY DESTINATION ${QX_INSTALL_SIMULATED_DIR} COMPONENT simulated NAMELINK_SKIP)
+endif()
+
+include(${CMAKE_SOURCE_DIR}/docs/man/ManPages.cmake)
+foreach(tool qxhost qxfw)
+  if(TARGET ${tool})
+    qx_man_page(${tool})
+    install(FILES ${QX_MAN_PAGE_${tool}} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  endif()
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/docs/operator-guide.md ${CMAKE_SOURCE_DIR}/docs/architecture.md
+  DESTINATION ${QX_INSTALL_TOOLS_DOCDIR} COMPONENT tools)
