@@ -7,10 +7,16 @@
 #include "includes/hostkit/CQXComObject.h"
 #include "includes/hostkit/ComPtr.h"
 #include "includes/hostkit/ExpertAdapter.h"
+#include "includes/oskit/protons/thread/tTrace.h"
 #include "source/cQxControllerSysApiExpert.h"
 
 namespace {
 using ExpertObject = CQXComObject<hostkit::ExpertAdapter<nQxControllerSysApiExpert_16_2::cQxControllerSysApiExpert>>;
+
+// Nothing calls the trace, so without this reference the linker would drop it and the
+// library would load without the trace object its platform layer expects to exist.
+[[maybe_unused]] __attribute__((used)) nQxControllerSysApiExpert_16_2::nOSKIT000::tTrace& (*const kTraceAnchor)() noexcept =
+    &nQxControllerSysApiExpert_16_2::nOSKIT000::ProcessTrace;
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT createQxControllerSysApiExpert(IUnknown** out) {
@@ -27,7 +33,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT createQxControllerSysA
     *out = primary;
     return S_OK;
   } catch (int hr) {
-    return hr;
+    return hr < 0 ? hr : E_FAIL;  // a non-negative value would report a failure as success
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {
