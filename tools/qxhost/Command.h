@@ -23,6 +23,11 @@ class Command {
   virtual void Configure(CLI::App& command) = 0;
   // Raises HostFailure for a failed step.
   virtual ExitCode Run(PluginSession& session, const Output& output) = 0;
+
+  // A command that must work when the plug-in cannot be set up says false here,
+  // and main calls RunWithoutSession with the plug-in's path instead of Run.
+  virtual bool NeedsSession() const { return true; }
+  virtual ExitCode RunWithoutSession(const std::string& pluginPath, const Output& output);
 };
 
 std::unique_ptr<Command> MakeInfoCommand();
@@ -31,6 +36,9 @@ std::unique_ptr<Command> MakePropsCommand();
 std::unique_ptr<Command> MakeSelfTestCommand();
 std::unique_ptr<Command> MakeStatusCommand();
 std::unique_ptr<Command> MakeWatchCommand();
+std::unique_ptr<Command> MakeCheckCommand();
+std::unique_ptr<Command> MakeUpdateCommand();
+std::unique_ptr<Command> MakeLocksCommand();
 
 // Every command, in the order --help lists them.
 std::vector<std::unique_ptr<Command>> MakeCommands();

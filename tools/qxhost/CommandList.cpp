@@ -1,6 +1,12 @@
 #include "tools/qxhost/Command.h"
 
+#include "tools/qxhost/HostFailure.h"
+
 namespace qxhost {
+
+ExitCode Command::RunWithoutSession(const std::string&, const Output&) {
+  throw HostFailure(E_NOTIMPL, ExitCode::kInternal, std::string(Name()) + " needs the plug-in");
+}
 
 std::vector<std::unique_ptr<Command>> MakeCommands() {
   std::vector<std::unique_ptr<Command>> commands;
@@ -10,6 +16,9 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeSelfTestCommand());
   commands.push_back(MakeStatusCommand());
   commands.push_back(MakeWatchCommand());
+  commands.push_back(MakeCheckCommand());
+  commands.push_back(MakeUpdateCommand());
+  commands.push_back(MakeLocksCommand());
   return commands;
 }
 

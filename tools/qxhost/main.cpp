@@ -1,4 +1,6 @@
 // qxhost: a command-line host that loads the plug-in and asks it what a host asks.
+#include <unistd.h>
+
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -66,11 +68,12 @@ int main(int argc, char** argv) {
     return ToInt(ExitCode::kUsage);
   }
 
-  const qxhost::Output output(json, std::cout, std::cerr);
+  const qxhost::Output output(json, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
   for (std::size_t i = 0; i < commands.size(); ++i) {
     if (!subcommands[i]->parsed()) continue;
     const std::string name = commands[i]->Name();
     try {
+      if (!commands[i]->NeedsSession()) return ToInt(commands[i]->RunWithoutSession(pluginPath, output));
       qxhost::PluginSession session(pluginPath, std::cerr);
       return ToInt(commands[i]->Run(session, output));
     } catch (const qxhost::HostFailure& e) {

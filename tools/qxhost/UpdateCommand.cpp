@@ -1,0 +1,183 @@
+// qxhost update [ITEM] FILE [--force]: begins, hands over and follows a firmware
+// update until the controller has applied it or failed.
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "hostapi/BStr.h"
+#include "qx/util/Utf8.h"
+#include "tools/qxhost/Command.h"
+#include "tools/qxhost/ControllerFacts.h"
+#include "tools/qxhost/FirmwareFileArguments.h"
+#include "tools/qxhost/FirmwareFileName.h"
+#include "tools/qxhost/FirmwareImageObject.h"
+#include "tools/qxhost/HostFailure.h"
+#include "tools/qxhost/ItemChoice.h"
+#include "tools/qxhost/KeepRunningOnInterrupt.h"
+#include "tools/qxhost/ProgressDisplay.h"
+#include "tools/qxhost/TextFormat.h"
+#include "tools/qxhost/UpdateAdvice.h"
+#include "tools/qxhost/UpdateState.h"
+
+namespace qxhost {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr ULONG kKindFirmwareFile = 1;
+constexpr std::chrono::milliseconds kPollInterval{200};
+
+constexpr const char kInterruptNote[] =
+    "qxhost: interrupt received, but a firmware write cannot be stopped; waiting for the controller to finish. "
+    "Do not power off.";
+
+// The whole interval, also when a signal arrives in between.
+void Pause(std::chrono::milliseconds interval) {
+  timespec left{0, static_cast<long>(std::chrono::nanoseconds(interval).count())};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+class UpdateCommand final : public Command {
+ public:
+  const char* Name() const override { return "update"; }
+  const char* Description() const override {
+    return "applies a firmware file to the item and waits until the controller has written it";
+  }
+
+  void Configure(CLI::App& command) override {
+    arguments_.Configure(command);
+    command.add_flag("--force", force_,
+                     "install even the same or an older version, and update again while a reboot is pending");
+  }
+
+  ExitCode Run(PluginSession& session, const Output& output) override {
+    const std::string item = ChooseItem(session.Expert(), arguments_.Item());
+    const std::string file = arguments_.File();
+    ItqSysExpertFirmware2* firmware = session.Firmware();
+    // The item checks the image against its model and version as its bag holds
+    // them, and the bag is filled by a property request.
+    const ControllerFacts facts = ReadControllerFacts(session, item);
+    const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
+    ULONG size = 0;
+    Check(image->GetByteCount(&size), "GetByteCount");
+    if (!force_) WarnWhileRebootPending(firmware, item);
+
+    const std::wstring wideItem = qx::util::ToWide(item);
+    nlohmann::json body = Output::Envelope(Name());
+    body["item"] = item;
+    body["file"] = file;
+    body["file_type"] = FileTypeOf(file);
+    body["size"] = size;
+    body["force"] = force_;
+    body["model"] = facts.model;
+    body["installed_version"] = facts.installedVersion;
+    if (!output.Json()) {
+      output.Out() << "item:     " << item << " (" << facts.model << ", firmware " << facts.installedVersion
+                   << ")\nfile:     " << file << " (" << size << " bytes)\n"
+                   << std::flush;
+    }
+
+    // Progress is no result: with JSON it goes to standard error, one line per phase.
+    ProgressDisplay display(output.Json() ? output.Err() : output.Out(), !output.Json() && output.Terminal());
+    const Clock::time_point start = Clock::now();
+    display.Show(UpdatePhase::Beginning, Clock::duration::zero());
+    hostapi::BStrHolder token;
+    const HRESULT begun = firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
+                                                        qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(),
+                                                        token.put());
+    if (FAILED(begun)) Refuse(UpdateStep::Begin, begun, "BeginFirmwareUpdate");
+
+    KeepRunningOnInterrupt keepRunning;
+    display.Show(UpdatePhase::Examining, Clock::now() - start);
+    const HRESULT updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0,
+                                                     qx::util::ToWide(file).c_str(), image.get());
+    if (FAILED(updated)) Refuse(UpdateStep::Update, updated, "UpdateFirmware");
+    body["hresult"] = HexOf(updated);
+
+    UpdateStatus status = QueryUpdateStatus(firmware, item);
+    if (updated == S_OK) {
+      // The write runs on the plug-in's thread; poll until it reports an outcome.
+      const Clock::time_point writeStart = Clock::now();
+      while (status.state == kStateRunning) {
+        display.Show(WritingPhase(Clock::now() - writeStart), Clock::now() - start);
+        if (keepRunning.TakeInterrupt()) display.Interject(kInterruptNote);
+        Pause(kPollInterval);
+        status = QueryUpdateStatus(firmware, item);
+      }
+    }
+    const Clock::duration elapsed = Clock::now() - start;
+    if (updated == S_OK) display.Show(UpdatePhase::Finished, elapsed);
+    display.EndLine();
+    return Report(output, std::move(body), updated == S_FALSE, status, elapsed);
+  }
+
+ private:
+  // The plug-in would start a new update over one that still waits for its
+  // reboot; a person rarely means that.
+  static void WarnWhileRebootPending(ItqSysExpertFirmware2* firmware, const std::string& item) {
+    if (QueryUpdateStatus(firmware, item).state != kStateRebootRequired) return;
+    throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused, "firmware update state 4 (reboot required)",
+                      "The last firmware update on this item waits for a reboot of the controller; reboot it first, "
+                      "or pass --force to update again anyway.");
+  }
+
+  [[noreturn]] static void Refuse(UpdateStep step, HRESULT hr, const char* call) {
+    throw HostFailure(hr, KindOfCallFailure(hr), call, UpdateRefusalSentence(step, hr));
+  }
+
+  ExitCode Report(const Output& output, nlohmann::json body, bool skipped, const UpdateStatus& status,
+                  Clock::duration elapsed) const {
+    const bool applied = !skipped && status.state == kStateRebootRequired;
+    const char* outcome = skipped ? "skipped" : applied ? "applied" : "failed";
+    body["outcome"] = outcome;
+    body["state"] = status.state;
+    body["state_name"] = UpdateStateName(status.state);
+    body["message"] = status.message;
+    body["reboot_required"] = applied;
+    body["elapsed_seconds"] = Seconds(elapsed);
+
+    std::string text = "result:   ";
+    if (skipped) {
+      text += "skipped: the controller already runs this firmware version (pass --force to write it again)\n";
+    } else if (applied) {
+      text += "applied\n";
+    } else {
+      text += "failed (state " + std::to_string(status.state) + ", " + UpdateStateName(status.state) + ")\n";
+    }
+    text += std::string("reboot:   ") + (applied ? "required: reboot the controller to finish the update\n"
+                                                 : "not required\n");
+    if (!status.message.empty()) text += "message:  " + status.message + "\n";
+
+    if (skipped || applied) {
+      output.Result(body, text);
+      return ExitCode::kOk;
+    }
+    const std::string detail =
+        "firmware update state " + std::to_string(status.state) + " (" + UpdateStateName(status.state) + ")";
+    if (status.state == kStateFailed) {
+      output.FailedResult(body, text, E_FAIL,
+                          status.message.empty() ? "The controller did not apply the firmware; try the update again."
+                                                 : status.message,
+                          detail);
+    } else {
+      output.FailedResult(body, text, E_UNEXPECTED,
+                          "The item ended the update in a state qxhost does not expect; check `qxhost status`.",
+                          detail);
+    }
+    return ExitCode::kRefused;
+  }
+
+  FirmwareFileArguments arguments_;
+  bool force_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeUpdateCommand() { return std::make_unique<UpdateCommand>(); }
+
+}  // namespace qxhost
