@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS] [TARGET...]: builds the libFuzzer targets with clang in
-# their own tree (build/fuzz) and runs each for SECONDS (default 60) over its
+# their own tree (build/fuzz, or $QX_FUZZ_BUILD) and runs each for SECONDS
+# (default 60; 0 only builds) over its
 # committed seed corpus. New inputs go to build/fuzz/corpus/<target>, so the
 # committed seeds stay as they are; crashes are written to build/fuzz/crashes.
 # CI runs `fuzz.sh 60`; the long campaign is scripts/fuzz-campaign.sh.
@@ -23,6 +24,8 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
     -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument" >/dev/null
 fi
 cmake --build "$dir" --target "${targets[@]}" -j "$jobs"
+# Zero seconds: build only (libFuzzer would take 0 as "no limit").
+[ "$seconds" != 0 ] || exit 0
 
 status=0
 for target in "${targets[@]}"; do
