@@ -1,9 +1,9 @@
 // The controller item's firmware update: the begin step with its action lock
 // and token, the acceptance of an image and the start of the update thread.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 
 #include "includes/hostkit/BinaryImageHandle.h"
@@ -54,8 +54,15 @@ constexpr std::uint32_t kTokenRaceLine = 1091;
 
 SourceInfo DeviceSiteAt(std::uint32_t line) { return SourceInfo{"source/cControllerDevice", line, qxsrc::kComponent}; }
 
-// Only whether the file opens counts; its content is never read.
-bool ConfigurationMarkerPresent() { return std::ifstream(kConfigurationMarker).is_open(); }
+// Only whether the file opens counts; its content is never read. Close-on-exec,
+// so a host forking meanwhile inherits nothing, and non-blocking, so a FIFO
+// put in its place cannot stall an update.
+bool ConfigurationMarkerPresent() {
+  const int fd = ::open(kConfigurationMarker, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 // Asked only once no token is held: state -1 is then a begun update whose
 // token a refused UpdateFirmware gave up, and nothing could ever move it on.
