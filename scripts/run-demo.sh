@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the host tool against a built tree and the simulated controller:
-# identity, items, properties, self test and update status. Usage: run-demo.sh BUILD_DIR
+# Runs the host tool against a built tree and the simulated controller: identity,
+# items, properties, self test and update status; then builds a firmware file for
+# the simulated controller, checks it and applies it. Usage: run-demo.sh BUILD_DIR
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: $0 BUILD_DIR" >&2
@@ -8,10 +9,13 @@ if [ $# -ne 1 ]; then
 fi
 build=$(cd "$1" && pwd)
 host="$build/bin/qxhost"
-if [ ! -x "$host" ]; then
-  echo "run-demo: $host is missing; build the qxhost target first" >&2
-  exit 1
-fi
+fwtool="$build/bin/qxfw"
+for tool in "$host" "$fwtool"; do
+  if [ ! -x "$tool" ]; then
+    echo "run-demo: $tool is missing; build the qxhost and qxfw targets first" >&2
+    exit 1
+  fi
+done
 # The plug-in finds the simulated driver through the loader's normal search.
 export LD_LIBRARY_PATH="$build/simulations${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 for command in info items props selftest status; do
@@ -19,3 +23,38 @@ for command in info items props selftest status; do
   "$host" "$command"
   echo
 done
+
+# A firmware file for the simulated controller (model and installed version are
+# its defaults), one version newer than what it runs.
+model="QX C-7200"
+installed="21.8.0f158"
+version="21.8.1f1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'QX demo firmware image\n' >"$work/payload"
+firmware="$work/qxc7200-$version.bin"
+echo "== qxfw pack (model $model, version $version)"
+"$fwtool" pack --payload "$work/payload" --format 4 --model "$model" --version "$version" -o "$firmware"
+echo
+echo "== qxfw inspect"
+"$fwtool" inspect "$firmware" --model "$model" --installed "$installed"
+echo
+echo "== qxhost check"
+"$host" check "$firmware"
+echo
+echo "== qxhost update"
+marker=/etc/qxonic/share/config.cdf
+if "$host" update "$firmware"; then
+  echo
+  echo "== qxhost locks"
+  "$host" locks
+  echo
+  echo "(qxhost status in a new process shows a fresh item, state 2: the plug-in keeps the"
+  echo " update state per process, so the update's outcome is the one qxhost update printed.)"
+elif [ "$(id -u)" -ne 0 ] && [ ! -e "$marker" ]; then
+  echo
+  echo "run-demo: the plug-in refused the update because this is not root: without $marker"
+  echo "          only root may update the firmware. Run the demo as root (sudo scripts/demo.sh) to see it applied."
+else
+  exit 1
+fi

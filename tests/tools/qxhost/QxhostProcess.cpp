@@ -12,12 +12,6 @@ namespace qxhosttest {
 
 namespace {
 
-std::string Quoted(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -26,6 +20,12 @@ std::string ReadAll(const std::string& path) {
 }
 
 }  // namespace
+
+std::string QxhostProcess::Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 nlohmann::json ProcessResult::Json() const {
   try {
@@ -63,13 +63,17 @@ ProcessResult QxhostProcess::Run(const std::vector<std::string>& args) const {
 }
 
 ProcessResult QxhostProcess::RunRaw(const std::vector<std::string>& args) const {
+  return RunProgram(QXHOST_PATH, args);
+}
+
+ProcessResult QxhostProcess::RunProgram(const std::string& program, const std::vector<std::string>& args) const {
   // A fresh environment line per run: the simulator on the loader path, and the
   // configuration (an empty QXSIM_CONFIG would not mean "defaults").
-  std::string command = "env -u QXSIM_CONFIG -u QXSIM_STATE LD_LIBRARY_PATH=" + Quoted(QXHOST_SIMULATOR_DIR);
-  if (!config_.empty()) command += " QXSIM_CONFIG=" + Quoted(config_);
-  command += " " + Quoted(QXHOST_PATH);
-  for (const std::string& arg : args) command += " " + Quoted(arg);
-  command += " >" + Quoted(Path("stdout")) + " 2>" + Quoted(Path("stderr")) + " </dev/null";
+  std::string command = "env -u QXSIM_CONFIG -u QXSIM_STATE LD_LIBRARY_PATH=" + Quote(loaderPath_) + env_;
+  if (!config_.empty()) command += " QXSIM_CONFIG=" + Quote(config_);
+  command += " " + Quote(program);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr")) + " </dev/null";
   const int status = std::system(command.c_str());
   ProcessResult result;
   EXPECT_TRUE(WIFEXITED(status)) << command;

@@ -32,12 +32,22 @@ class QxhostProcess {
   ProcessResult Run(const std::vector<std::string>& args) const;
   // qxhost args... exactly as given.
   ProcessResult RunRaw(const std::vector<std::string>& args) const;
+  // Another program (qxfw, say) in the same environment.
+  ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args) const;
+  // An environment variable for the following runs.
+  void SetEnv(const std::string& name, const std::string& value) { env_ += " " + name + "=" + Quote(value); }
+  // The default loader path without the plug-in's folder: only the simulator.
+  void SetLoaderPath(const std::string& path) { loaderPath_ = path; }
+
+  static std::string Quote(const std::string& arg);
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
  private:
   std::filesystem::path dir_;
   std::string config_;
+  std::string env_;
+  std::string loaderPath_ = QXHOST_SIMULATOR_DIR;
 };
 
 }  // namespace qxhosttest
