@@ -4,6 +4,7 @@
 // fails, nothing hangs, the update ends in 2, 4 or 5, the token and the action
 // lock are given back and the controller is closed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -97,6 +98,7 @@ class FaultInjectionTest : public qxtest::SimulatedDriverTest {
 
   void SetUp() override {
     SimulatedDriverTest::SetUp();
+    if (!markerPresent_ && geteuid() != 0) GTEST_SKIP() << "beginning an update needs root or the marker file";
     Prepare();
   }
 

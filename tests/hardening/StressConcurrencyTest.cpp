@@ -113,6 +113,7 @@ void HostThread(HostSession& session, unsigned index, Findings& findings) {
 }
 
 TEST_F(StressConcurrencyTest, HostThreadsDuringUpdatesSeeOnlyConsistentResults) {
+  if (!markerPresent_ && geteuid() != 0) GTEST_SKIP() << "beginning an update needs root or the marker file";
   HostSession session;
   ASSERT_EQ(session.Create(), S_OK);
   ASSERT_EQ(session.Initialize(), S_OK);
@@ -132,9 +133,7 @@ TEST_F(StressConcurrencyTest, HostThreadsDuringUpdatesSeeOnlyConsistentResults) 
   EXPECT_EQ(findings.failedRequests, 0);
   EXPECT_EQ(findings.tornStatuses, 0);
   EXPECT_EQ(findings.unexpectedUpdateResults, 0) << "last: 0x" << std::hex << findings.lastUnexpected.load();
-  if (markerPresent_ || geteuid() == 0) {
-    EXPECT_GT(findings.updatesStarted, 0);
-  }
+  EXPECT_GT(findings.updatesStarted, 0);
   EXPECT_EQ(session.Uninitialize(), S_OK);
   session.Release();
   EXPECT_TRUE(LockReleased());
