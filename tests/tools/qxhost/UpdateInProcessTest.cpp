@@ -1,0 +1,74 @@
+// qxhost update in one process with the plug-in, as the host keeps it: the item
+// remembers its last update, so the tool's own protections come into play.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/qxfw/FirmwarePacker.h"
+#include "tools/qxhost/Command.h"
+#include "tools/qxhost/HostFailure.h"
+#include "tools/qxhost/UpdateState.h"
+
+namespace {
+
+class UpdateInProcess : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Read when the plug-in first loads the simulated driver.
+    const std::string ini = (std::filesystem::temp_directory_path() / "qxhost-inprocess.ini").string();
+    std::ofstream(ini) << "[firmware]\nduration_ms = 0\n";
+    setenv("QXSIM_CONFIG", ini.c_str(), 1);
+  }
+
+  void SetUp() override {
+    if (geteuid() != 0 && access("/etc/qxonic/share/config.cdf", F_OK) != 0) GTEST_SKIP() << "updates need root";
+    file_ = (std::filesystem::temp_directory_path() / ("qxhost-inprocess-" + std::to_string(getpid()) + ".bin"))
+                .string();
+    qxfwtool::FirmwarePackage package;
+    package.model = "QX C-7200";
+    package.version = "21.8.1f1";
+    package.payload = "image";
+    std::ofstream(file_, std::ios::binary) << qxfwtool::PackFirmwareFile(package);
+  }
+  void TearDown() override {
+    if (!file_.empty()) std::filesystem::remove(file_);
+  }
+
+  qxhost::ExitCode Update(qxhost::PluginSession& session, std::vector<std::string> args) {
+    CLI::App app;
+    const std::unique_ptr<qxhost::Command> command = qxhost::MakeUpdateCommand();
+    CLI::App* sub = app.add_subcommand("update");
+    command->Configure(*sub);
+    args.insert(args.begin(), "update");
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+    const qxhost::Output output(true, out_, err_);
+    return command->Run(session, output);
+  }
+
+  std::string file_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(UpdateInProcess, AnUpdateWhileARebootIsPendingIsRefusedUnlessForced) {
+  std::ostringstream events;
+  qxhost::PluginSession session(QXHOST_PLUGIN_PATH, events);
+  ASSERT_EQ(Update(session, {file_}), qxhost::ExitCode::kOk) << out_.str() << err_.str();
+  ASSERT_EQ(qxhost::QueryUpdateStatus(session.Firmware(), "275aa763-ed7c-4e55-8df9-89dab3868dd6").state,
+            qxhost::kStateRebootRequired);
+
+  try {
+    Update(session, {file_});
+    ADD_FAILURE() << "a second update went ahead while the reboot is pending";
+  } catch (const qxhost::HostFailure& e) {
+    EXPECT_EQ(e.Code(), QX_E_FW_WRONG_STATE);
+    EXPECT_NE(e.Sentence().find("--force"), std::string::npos) << e.Sentence();
+  }
+  EXPECT_EQ(Update(session, {file_, "--force"}), qxhost::ExitCode::kOk) << err_.str();
+}
+
+}  // namespace
