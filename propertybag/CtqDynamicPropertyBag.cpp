@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "includes/hostkit/ComPtr.h"
 #include "propertybag/CtqSysEnumPropertyTagsSTL.h"
@@ -36,24 +37,23 @@ bool IsUnsetTimestamp(const tqSysAttrTimestampUTC& t) { return t.fraction == 0 &
 
 }  // namespace
 
-template <class T>
-HRESULT CtqDynamicPropertyBag::Store(ULONG tag, std::unique_ptr<CtqTemplatePropertyValue<T>> fresh) {
+template <class Build>
+HRESULT CtqDynamicPropertyBag::Store(ULONG tag, ULONG type, Build&& build) {
   Kodex::CqxCSLock hold(lock_);
-  const auto existing = values_.find(tag);
-  CtqTemplatePropertyValue<T>* same = nullptr;
-  if (existing != values_.end()) {
-    same = PropertyValueAs<T>(existing->second.get());
-    if (same == nullptr) return QX_E_WRONG_TYPE;
-  }
-  // Mark first: if the insert below runs out of memory the new mark is taken back,
+  const auto at = values_.lower_bound(tag);
+  const bool present = at != values_.end() && at->first == tag;
+  if (present && TypeOf(at->second) != type) return QX_E_WRONG_TYPE;
+  // Built first: running out of memory here changes nothing.
+  PropertySlot fresh = build();
+  // Marked next: if the insert below runs out of memory the new mark is taken back,
   // and nothing that can fail comes after the value is in place.
   const auto [mark, marked] = modified_.insert(tag);
-  if (same != nullptr) {
-    same->SwapValue(*fresh);
+  if (present) {
+    at->second = std::move(fresh);  // same memory on both sides: nothing is copied
     return S_OK;
   }
   try {
-    values_.emplace(tag, std::move(fresh));
+    values_.emplace_hint(at, tag, std::move(fresh));
   } catch (...) {
     if (marked) modified_.erase(mark);
     throw;
@@ -62,10 +62,10 @@ HRESULT CtqDynamicPropertyBag::Store(ULONG tag, std::unique_ptr<CtqTemplatePrope
 }
 
 template <class T>
-HRESULT CtqDynamicPropertyBag::Find(ULONG tag, const CtqTemplatePropertyValue<T>** found) const {
+HRESULT CtqDynamicPropertyBag::Find(ULONG tag, const T** found) const {
   const auto entry = values_.find(tag);
   if (entry == values_.end()) return QX_E_NOT_FOUND;
-  *found = PropertyValueAs<T>(entry->second.get());
+  *found = std::get_if<T>(&entry->second.value);
   return *found != nullptr ? S_OK : QX_E_WRONG_TYPE;
 }
 
@@ -74,9 +74,9 @@ HRESULT CtqDynamicPropertyBag::Read(ULONG tag, Out* out) {
   if (out == nullptr) return E_POINTER;
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    const CtqTemplatePropertyValue<T>* found = nullptr;
+    const T* found = nullptr;
     const HRESULT hr = Find<T>(tag, &found);
-    if (SUCCEEDED(hr)) *out = static_cast<Out>(found->Value());
+    if (SUCCEEDED(hr)) *out = static_cast<Out>(*found);
     return hr;
   });
 }
@@ -84,7 +84,7 @@ HRESULT CtqDynamicPropertyBag::Read(ULONG tag, Out* out) {
 template <class T>
 HRESULT CtqDynamicPropertyBag::Write(ULONG tag, T value) {
   return GuardedCall(
-      [&] { return Store<T>(tag, std::make_unique<CtqTemplatePropertyValue<T>>(kPropertyTypeCodeOf<T>, value)); });
+      [&] { return Store(tag, kPropertyTypeCodeOf<T>, [&] { return PropertySlot(std::in_place_type<T>, value); }); });
 }
 
 HRESULT CtqDynamicPropertyBag::ReplaceModified(Tags marks) {
@@ -120,7 +120,7 @@ HRESULT CtqDynamicPropertyBag::GetPropertyType(ULONG tag, ULONG* type) {
     Kodex::CqxCSLock hold(lock_);
     const auto entry = values_.find(tag);
     if (entry == values_.end()) return QX_E_NOT_FOUND;
-    *type = entry->second->Type();
+    *type = TypeOf(entry->second);
     return S_OK;
   });
 }
@@ -141,6 +141,7 @@ HRESULT CtqDynamicPropertyBag::RemoveAllProperties() {
     Kodex::CqxCSLock hold(lock_);
     values_.clear();
     modified_.clear();
+    memory_.Recycle();  // no value is left that lives in it
     return S_OK;
   });
 }
@@ -153,15 +154,22 @@ HRESULT CtqDynamicPropertyBag::SetGuid(ULONG tag, GUID value) { return Write<_GU
 
 HRESULT CtqDynamicPropertyBag::SetString(ULONG tag, const wchar_t* value) {
   return GuardedCall([&] {
-    qx::util::BStrPtr copy;
-    if (value != nullptr) {
-      const std::size_t length = std::wcslen(value);
-      if (!FitsHostString(length)) return E_INVALIDARG;
-      copy.reset(qx::util::AllocBStrLen(value, static_cast<std::uint32_t>(length)));
+    const std::size_t length = value != nullptr ? std::wcslen(value) : 0;
+    if (!FitsHostString(length)) return E_INVALIDARG;
+    Kodex::CqxCSLock hold(lock_);
+    // The usual refresh writes a text no longer than the one it replaces: in place,
+    // without allocating.
+    const auto entry = values_.find(tag);
+    PropertyText* text = entry != values_.end() ? std::get_if<PropertyText>(&entry->second.value) : nullptr;
+    if (text != nullptr && value != nullptr && length <= text->capacity()) {
+      modified_.insert(tag);
+      text->assign(value, length);
+      return S_OK;
     }
-    auto fresh = std::make_unique<CtqTemplatePropertyValue<CqxBStr>>(kPropTypeString, copy.get());
-    copy.release();  // now owned by `fresh`
-    return Store<CqxBStr>(tag, std::move(fresh));
+    return Store(tag, kPropTypeString, [&] {
+      if (value == nullptr) return PropertySlot(std::in_place_type<NullText>);
+      return PropertySlot(std::in_place_type<PropertyText>, value, length, PropertyText::allocator_type(&memory_));
+    });
   });
 }
 
@@ -172,9 +180,9 @@ HRESULT CtqDynamicPropertyBag::GetBool(ULONG tag, std::int32_t* value) {
   *value = 0;
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    const CtqTemplatePropertyValue<bool>* found = nullptr;
+    const bool* found = nullptr;
     const HRESULT hr = Find<bool>(tag, &found);
-    if (SUCCEEDED(hr)) *value = found->Value() ? 1 : 0;
+    if (SUCCEEDED(hr)) *value = *found ? 1 : 0;
     return hr;
   });
 }
@@ -189,11 +197,13 @@ HRESULT CtqDynamicPropertyBag::GetString(ULONG tag, wchar_t** value) {
   *value = nullptr;
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    const CtqTemplatePropertyValue<CqxBStr>* found = nullptr;
-    const HRESULT hr = Find<CqxBStr>(tag, &found);
-    if (FAILED(hr)) return hr;
-    const CqxBStr stored = found->Value();
-    if (stored != nullptr) *value = qx::util::AllocBStrLen(stored, qx::util::BStrLength(stored));
+    const auto entry = values_.find(tag);
+    if (entry == values_.end()) return QX_E_NOT_FOUND;
+    if (std::holds_alternative<NullText>(entry->second.value)) return S_OK;
+    const auto* text = std::get_if<PropertyText>(&entry->second.value);
+    if (text == nullptr) return QX_E_WRONG_TYPE;
+    // The length fitted a host string when it was stored.
+    *value = qx::util::AllocBStrLen(text->data(), static_cast<std::uint32_t>(text->size()));
     return S_OK;
   });
 }

@@ -10,8 +10,8 @@
 #include "includes/hostkit/CQXComObject.h"
 #include "includes/hostkit/CQXComObjectRootEx.h"
 #include "includes/hostkit/QXInterfaceMap.h"
-#include "propertybag/CtqPropertyValue.h"
-#include "propertybag/CtqTemplatePropertyValue.h"
+#include "propertybag/BagMemory.h"
+#include "propertybag/PropertySlot.h"
 #include "qx/util/CqxCS.h"
 
 class CtqDynamicPropertyBag : public ItqSysPropertyBag4,
@@ -68,18 +68,25 @@ class CtqDynamicPropertyBag : public ItqSysPropertyBag4,
  private:
   using Tags = std::set<unsigned int>;
 
+  using Values = std::pmr::map<ULONG, PropertySlot>;
+
+  // Stores the slot `build` makes under `tag`, which must be absent or hold `type`.
+  template <class Build>
+  HRESULT Store(ULONG tag, ULONG type, Build&& build);
   template <class T>
-  HRESULT Store(ULONG tag, std::unique_ptr<CtqTemplatePropertyValue<T>> fresh);
-  template <class T>
-  HRESULT Find(ULONG tag, const CtqTemplatePropertyValue<T>** found) const;
+  HRESULT Find(ULONG tag, const T** found) const;
   template <class T, class Out>
   HRESULT Read(ULONG tag, Out* out);
   template <class T>
   HRESULT Write(ULONG tag, T value);
   HRESULT ReplaceModified(Tags marks);
+  // Fills this new, unshared bag with copies of the values of `source`, whose lock
+  // the caller holds.
+  void CopyValuesOf(const CtqDynamicPropertyBag& source);
 
   mutable Kodex::CqxCS lock_;
-  std::map<ULONG, std::unique_ptr<CtqPropertyValue>> values_;
+  BagMemory memory_;  // before values_: it outlives them
+  Values values_{&memory_};
   Tags modified_;
   ULONG explicitLocks_ = 0;
 };

@@ -6,7 +6,6 @@
 #include "includes/hostkit/ComPtr.h"
 #include "propertybag/CtqDynamicPropertyBag.h"
 #include "propertybag/GuardedCall.h"
-#include "propertybag/PropertyValueCopy.h"
 #include "qx/util/AbsTime.h"
 #include "qx/util/BStr.h"
 #include "qx/util/CqxCSLock.h"
@@ -140,6 +139,19 @@ HRESULT CtqDynamicPropertyBag::CopyFrom(CtqDynamicPropertyBag* dest, ItqSysPrope
   });
 }
 
+void CtqDynamicPropertyBag::CopyValuesOf(const CtqDynamicPropertyBag& source) {
+  // One block for every node and text, so a copy costs one allocation instead of
+  // one or two per property. A block that falls short only sends the rest to the heap.
+  constexpr std::size_t kNodeLinks = 4 * sizeof(void*);  // colour and three links of a tree node
+  constexpr std::size_t kNodeBytes = (kNodeLinks + sizeof(Values::value_type) + alignof(std::max_align_t) - 1) &
+                                     ~(alignof(std::max_align_t) - 1);
+  std::size_t bytes = source.values_.size() * kNodeBytes;
+  for (const auto& entry : source.values_) bytes += ExtraBytesOf(entry.second);
+  memory_.Reserve(bytes);
+  // Copied tree for tree, without searching or rebalancing; each text lands in memory_.
+  values_ = source.values_;
+}
+
 HRESULT CtqDynamicPropertyBag::Clone(ItqSysPropertyBag** copy) {
   if (copy == nullptr) return E_POINTER;
   *copy = nullptr;
@@ -154,9 +166,8 @@ HRESULT CtqDynamicPropertyBag::Clone(ItqSysPropertyBag** copy) {
     // shared yet, so it needs no lock, and it starts without marks.
     {
       Kodex::CqxCSLock hold(lock_);
-      hr = CopyValues(values_, clone->values_);
+      clone->CopyValuesOf(*this);
     }
-    if (FAILED(hr)) return hr;
     *copy = clone.detach();
     return S_OK;
   });
