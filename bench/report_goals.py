@@ -33,6 +33,18 @@ def time_of(m, name):
     return None if b is None else b.get("real_time")
 
 
+def counter(m, name, *keys):
+    """The largest of the named counters of one benchmark; None when it has none."""
+    b = m.get(name)
+    values = [] if b is None else [b[k] for k in keys if k in b]
+    return max(values) if values else None
+
+
+def throughput_items(m, name):
+    b = m.get(name)
+    return None if b is None else b.get("items_per_second")
+
+
 def line(goal, ratio, target, passes, detail=""):
     if ratio is None:
         print(f"{goal}: not measured ({target})")
@@ -71,15 +83,30 @@ def main(paths):
     print(f"Checksum 64 MiB vs plain read (the limit): "
           f"{'n/a' if ratio(crc[large], read[large]) is None else f'{ratio(crc[large], read[large]):.2f}x'}")
 
-    line("Firmware acceptance vs plain read", None, "<= 1.5x", None)
-    line("Firmware acceptance heap growth", None, "< 1 MiB", None)
+    accept, file_read = time_of(m, "BM_FirmwareAcceptance/real_time"), time_of(m, "BM_PlainReadOfTheFile/real_time")
+    line("Firmware acceptance vs plain read", ratio(accept, file_read), "<= 1.5x", lambda r: r <= 1.5,
+         f"examination {accept:.2f} ms, plain read {file_read:.2f} ms" if accept and file_read else "")
+    heap = counter(m, "BM_FirmwareAcceptance/real_time", "heap_peak_growth_bytes", "heap_mallinfo_growth_bytes")
+    if heap is None:
+        print("Firmware acceptance heap growth: not measured (< 1 MiB)")
+    else:
+        print(f"Firmware acceptance heap growth: {heap:.0f} bytes (< 1 MiB) {'PASS' if heap < (1 << 20) else 'FAIL'}")
 
+    request, request_map = time_of(m, "BM_GetItemProperties"), time_of(m, "BM_PlainMapCopyOfTheRequestBag")
+    line("Property request vs plain map copy", ratio(request, request_map), "<= 1.5x", lambda r: r <= 1.5,
+         f"request {request:.0f} ns, map copy {request_map:.0f} ns" if request and request_map else "")
     clone, plain = time_of(m, "BM_BagClone"), time_of(m, "BM_PlainMapCopy")
-    line("Property request vs plain map copy", None, "<= 1.5x", None)
     line("  its bag Clone vs plain map copy", ratio(clone, plain), "<= 1.5x", lambda r: r <= 1.5,
          f"Clone {clone:.0f} ns, map copy {plain:.0f} ns" if clone and plain else "")
-    line("Property request driver calls", None, "exactly 4", None)
-    line("Contention, 8 threads vs 1", None, ">= 0.9x", None)
+    calls = counter(m, "BM_GetItemProperties", "driver_calls_per_request")
+    if calls is None:
+        print("Property request driver calls: not measured (exactly 4)")
+    else:
+        print(f"Property request driver calls: {calls:g} per request (exactly 4) {'PASS' if calls == 4 else 'FAIL'}")
+    one = throughput_items(m, "BM_GetItemPropertiesThreads/real_time/threads:1")
+    eight = throughput_items(m, "BM_GetItemPropertiesThreads/real_time/threads:8")
+    line("Contention, 8 threads vs 1", ratio(eight, one), ">= 0.9x", lambda r: r >= 0.9,
+         f"1 thread {one:.0f}/s, 8 threads {eight:.0f}/s in total" if one and eight else "")
 
 
 if __name__ == "__main__":

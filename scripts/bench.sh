@@ -9,12 +9,14 @@ reps=${1:-10}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_BENCH=ON \
   -DQX_SANITIZE=OFF -DQX_TSAN=OFF >/dev/null
-cmake --build "$build" --target bench_crc32 bench_propertybag -j "$(nproc)" >/dev/null
+cmake --build "$build" --target bench_crc32 bench_propertybag \
+  bench_expert_properties bench_firmware_acceptance -j "$(nproc)" >/dev/null
 
 out="$build/results"
 mkdir -p "$out"
 rm -f "$out"/*.json
-for bench in crc32/bench_crc32 propertybag/bench_propertybag; do
+for bench in crc32/bench_crc32 propertybag/bench_propertybag expert/bench_expert_properties \
+  expert/bench_firmware_acceptance; do
   name=$(basename "$bench")
   echo "running $name ($reps interleaved repetitions)" >&2
   "$build/bench/$bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
