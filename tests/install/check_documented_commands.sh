@@ -10,13 +10,13 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # help TOOL [COMMAND]: the tool's help text, or nothing when the command does not exist.
-declare -A help_cache
+# Kept in files: the callers run in command substitutions, where a variable would not survive.
+cache=$(mktemp -d)
+trap 'rm -rf "$cache"' EXIT
 help() {
-  local key="$*"
-  if [ -z "${help_cache[$key]+set}" ]; then
-    help_cache[$key]=$("${tool_path[$1]}" "${@:2}" --help 2>/dev/null) || help_cache[$key]=""
-  fi
-  printf '%s' "${help_cache[$key]}"
+  local file="$cache/$(IFS=.; echo "$*")"
+  [ -e "$file" ] || "${tool_path[$1]}" "${@:2}" --help >"$file" 2>/dev/null || : >"$file"
+  cat "$file"
 }
 commands_of() {  # the names listed under "Subcommands:"
   help "$1" | awk '/^Subcommands:/ {on = 1; next} on && /^$/ {exit} on && /^  [a-z]/ {print $1}'
