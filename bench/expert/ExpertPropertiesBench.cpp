@@ -33,6 +33,20 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& samplesNs) 
   state.counters["p99_ns"] = at(0.99);
 }
 
+// Every call the simulated driver counted, whatever the function.
+std::uint64_t DriverCalls() {
+  static constexpr const char* kFunctions[] = {
+      "QXCNTDRV_openController",     "QXCNTDRV_closeController",       "QXCNTDRV_getAttributeU32",
+      "QXCNTDRV_getAttributeI32",    "QXCNTDRV_getAttributeDBL",       "QXCNTDRV_getAttributeUTF8",
+      "QXCNTDRV_setAttributeU32",    "QXCNTDRV_setAttributeUTF8",      "QXCNTDRV_performSelfTest",
+      "QXCNTDRV_updateFirmware2",    "QXCNTDRV_openWatchdog",          "QXCNTDRV_closeWatchdog",
+      "QXCNTDRV_startWatchdogTimer", "QXCNTDRV_stopWatchdogTimer",     "QXCNTDRV_petWatchdog",
+      "QXCNTDRV_waitForWatchdogNotification", "QXCNTDRV_cancelWaitForWatchdogNotification"};
+  std::uint64_t calls = 0;
+  for (const char* function : kFunctions) calls += qxsim_callCount(function);
+  return calls;
+}
+
 template <class Call>
 void TimeEachCall(benchmark::State& state, Call&& call) {
   std::vector<double> samplesNs;
@@ -55,12 +69,12 @@ void BM_GetItemProperties(benchmark::State& state) {
     state.SkipWithError("no controller item");
     return;
   }
-  const std::uint64_t callsBefore = qxsim_callLogSize();
+  const std::uint64_t callsBefore = DriverCalls();
   TimeEachCall(state, [&] {
     ComPtr<ItqSysPropertyBag4> fresh;
     benchmark::DoNotOptimize(session.GetItemProperties(e2e::kItemName, fresh));
   });
-  const std::uint64_t calls = qxsim_callLogSize() - callsBefore;
+  const std::uint64_t calls = DriverCalls() - callsBefore;
   state.counters["driver_calls_per_request"] =
       state.iterations() == 0 ? 0.0 : static_cast<double>(calls) / static_cast<double>(state.iterations());
   state.counters["properties"] = static_cast<double>(e2e::TagsOf(bag.get()).size());
