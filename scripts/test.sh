@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: the normal build, the AddressSanitizer + UndefinedBehaviorSanitizer
-# build, and the concurrency tests under ThreadSanitizer.
+# build, the concurrency tests under ThreadSanitizer, then each fuzz target for a
+# bounded time (QX_FUZZ_SECONDS, default 60).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${QX_JOBS:-$(nproc)}
@@ -23,3 +24,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== ThreadSanitizer build (concurrency tests)"
 "$root/scripts/build.sh" "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TSAN=ON -DQX_BUILD_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_suite "$root/build/tsan" -L concurrency
+
+echo "== fuzzing: each libFuzzer target for ${QX_FUZZ_SECONDS:-60}s over its seed corpus"
+"$root/scripts/fuzz.sh" "${QX_FUZZ_SECONDS:-60}"
