@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "includes/hostkit/HResultExceptions.h"
-#include "includes/hostkit/ThrowIfFailed.h"
 #include "source/ControllerAttributes.h"
 #include "source/ControllerRaiseSite.h"
 #include "source/ControllerSensors.h"
@@ -36,19 +35,6 @@ struct tSensorRecord {
   double value3;
   std::int32_t state;
 };
-
-// A sensor that stopped answering must not leave its earlier entries behind
-// the new count: a host reads each list up to the count.
-void RemoveSensorEntriesFrom(ItqSysPropertyBag4* bag, std::uint32_t first) {
-  static constexpr ULONG kLists[] = {System::kSensorName.base, System::kSensorReading.base,
-                                     System::kSensorValue2.base, System::kSensorValue3.base,
-                                     System::kSensorState.base};
-  for (const ULONG base : kLists) {
-    for (std::uint32_t i = first; i <= hostkit::kMaxListIndex && bag->Exists(base + i) == S_OK; ++i) {
-      hostkit::ThrowIfFailed(bag->RemoveProperty(base + i), QX_DEVICE_HERE, nullptr);
-    }
-  }
-}
 
 struct tRecord {
   std::string text3;
@@ -120,7 +106,6 @@ void cControllerDevice::PublishSensors() {
   }
 
   accessor_.Set(System::kSensorCount, static_cast<std::int32_t>(records.size()));
-  RemoveSensorEntriesFrom(accessor_.Bag(), static_cast<std::uint32_t>(records.size()));
   for (std::uint32_t i = 0; i < records.size(); ++i) {
     const tSensorRecord& record = records[i];
     accessor_.Set(System::kSensorName, std::string(record.name), i);
