@@ -142,7 +142,8 @@ bool BagIsConsistent(ItqSysPropertyBag4* bag) {
     }
     if (hr != S_OK) return false;
   }
-  // A list's count property names exactly the elements of its first list.
+  // A list's count property names elements that are all there. Elements past the count
+  // may remain from an earlier, longer refresh: a host reads each list up to its count.
   struct CountedList {
     ULONG countTag;
     ULONG firstList;
@@ -162,7 +163,6 @@ bool BagIsConsistent(ItqSysPropertyBag4* bag) {
     for (ULONG i = 0; i < count; ++i) {
       if (bag->Exists(list.firstList + i) != S_OK) return false;
     }
-    if (bag->Exists(list.firstList + count) == S_OK) return false;
   }
   return true;
 }
