@@ -81,11 +81,11 @@ QXSIM_EXPORT std::int32_t qxsim_getU32(std::uint32_t attribute, std::uint32_t* o
 
 QXSIM_EXPORT std::int32_t qxsim_setFunctionFault(const char* function, std::int32_t status, std::uint32_t nth) {
   if (function == nullptr) return kGeneralFailure;
-  return Sim().SetFunctionFault(function, qxsim::FaultSpec{status, nth});
+  return Sim().SetFunctionFault(function, qxsim::FaultRule{status, nth});
 }
 
 QXSIM_EXPORT std::int32_t qxsim_setAttributeFault(std::uint32_t attribute, std::int32_t status, std::uint32_t nth) {
-  Sim().SetAttributeFault(attribute, qxsim::FaultSpec{status, nth});
+  Sim().SetAttributeFault(attribute, qxsim::FaultRule{status, nth});
   return 0;
 }
 

@@ -13,16 +13,16 @@ void FaultTable::ClearFaults() {
   attributeFaults_.clear();
 }
 
-void FaultTable::SetFunctionFault(const std::string& function, const FaultSpec& fault) {
+void FaultTable::SetFunctionFault(const std::string& function, const FaultRule& fault) {
   functionFaults_[function] = ActiveFault{fault, functionCalls_[function]};
 }
 
-void FaultTable::SetAttributeFault(std::uint32_t attribute, const FaultSpec& fault) {
+void FaultTable::SetAttributeFault(std::uint32_t attribute, const FaultRule& fault) {
   attributeFaults_[attribute] = ActiveFault{fault, attributeCalls_[attribute]};
 }
 
 bool FaultTable::Fires(const ActiveFault& fault, std::uint64_t count) {
-  return fault.spec.nth == 0 || count - fault.countWhenSet == fault.spec.nth;
+  return fault.rule.nth == 0 || count - fault.countWhenSet == fault.rule.nth;
 }
 
 std::optional<std::int32_t> FaultTable::OnCall(const std::string& function,
@@ -33,11 +33,11 @@ std::optional<std::int32_t> FaultTable::OnCall(const std::string& function,
 
   const auto byFunction = functionFaults_.find(function);
   if (byFunction != functionFaults_.end() && Fires(byFunction->second, functionCount))
-    return byFunction->second.spec.status;
+    return byFunction->second.rule.status;
   if (attribute) {
     const auto byAttribute = attributeFaults_.find(*attribute);
     if (byAttribute != attributeFaults_.end() && Fires(byAttribute->second, attributeCount))
-      return byAttribute->second.spec.status;
+      return byAttribute->second.rule.status;
   }
   return std::nullopt;
 }

@@ -16,8 +16,8 @@ class FaultTable {
   void Reset();
   void ClearFaults();
   // The nth call is counted from the moment the fault is set.
-  void SetFunctionFault(const std::string& function, const FaultSpec& fault);
-  void SetAttributeFault(std::uint32_t attribute, const FaultSpec& fault);
+  void SetFunctionFault(const std::string& function, const FaultRule& fault);
+  void SetAttributeFault(std::uint32_t attribute, const FaultRule& fault);
 
   // Counts one call; answers the status to return instead of doing the work, if any.
   // A function fault is checked before an attribute fault.
@@ -27,7 +27,7 @@ class FaultTable {
 
  private:
   struct ActiveFault {
-    FaultSpec spec;
+    FaultRule rule;
     std::uint64_t countWhenSet = 0;
   };
   static bool Fires(const ActiveFault& fault, std::uint64_t count);

@@ -73,7 +73,7 @@ bool ParseBool(const std::string& text, bool& out) {
 }
 
 // "<status>" or "<status> @ <n>".
-bool ParseFault(const std::string& text, FaultSpec& out) {
+bool ParseFault(const std::string& text, FaultRule& out) {
   const auto at = text.find('@');
   std::string status = text.substr(0, at);
   while (!status.empty() && status.back() == ' ') status.pop_back();
@@ -152,7 +152,7 @@ bool ApplyFirmwareKey(const IniEntry& entry, SimSettings& settings, std::string&
 }
 
 bool ApplyFaultKey(const IniEntry& entry, SimSettings& settings, std::string& problem) {
-  FaultSpec fault;
+  FaultRule fault;
   if (!ParseFault(entry.value, fault)) {
     problem = "fault '" + entry.value + "' must be <status> or <status> @ <n>, n from 1";
     return false;

@@ -24,7 +24,7 @@ struct AttributeValue {
 using AttributeMap = std::map<std::uint32_t, AttributeValue>;
 
 // A status answered instead of doing the work: on every call (nth 0) or only on the nth.
-struct FaultSpec {
+struct FaultRule {
   std::int32_t status = 0;
   std::uint32_t nth = 0;
 };
@@ -37,8 +37,8 @@ struct SimSettings {
   std::string payloadMagic;   // empty: every payload is accepted
   bool textWithoutNul = false;  // report text sizes without the NUL and never write one
   std::string stateFile;
-  std::map<std::string, FaultSpec> functionFaults;
-  std::map<std::uint32_t, FaultSpec> attributeFaults;
+  std::map<std::string, FaultRule> functionFaults;
+  std::map<std::uint32_t, FaultRule> attributeFaults;
 };
 
 SimSettings DefaultSettings();

@@ -276,7 +276,7 @@ std::optional<AttributeValue> Simulator::Attribute(std::uint32_t attribute) {
   return it->second;
 }
 
-Status Simulator::SetFunctionFault(const std::string& function, const FaultSpec& fault) {
+Status Simulator::SetFunctionFault(const std::string& function, const FaultRule& fault) {
   if (!IsDriverFunction(function)) return kGeneralFailure;
   std::lock_guard<std::mutex> lock(mutex_);
   EnsureLoaded();
@@ -284,7 +284,7 @@ Status Simulator::SetFunctionFault(const std::string& function, const FaultSpec&
   return 0;
 }
 
-void Simulator::SetAttributeFault(std::uint32_t attribute, const FaultSpec& fault) {
+void Simulator::SetAttributeFault(std::uint32_t attribute, const FaultRule& fault) {
   std::lock_guard<std::mutex> lock(mutex_);
   EnsureLoaded();
   faults_.SetAttributeFault(attribute, fault);

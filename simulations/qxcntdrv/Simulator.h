@@ -44,8 +44,8 @@ class Simulator {
   Status SetAttribute(std::uint32_t attribute, const AttributeValue& value);
   Status RemoveAttribute(std::uint32_t attribute);
   std::optional<AttributeValue> Attribute(std::uint32_t attribute);
-  Status SetFunctionFault(const std::string& function, const FaultSpec& fault);
-  void SetAttributeFault(std::uint32_t attribute, const FaultSpec& fault);
+  Status SetFunctionFault(const std::string& function, const FaultRule& fault);
+  void SetAttributeFault(std::uint32_t attribute, const FaultRule& fault);
   void ClearFaults();
   void SetSelfTestResult(Status status);
   void SetFirmwareUpdate(std::uint32_t durationMs, Status status);
