@@ -32,9 +32,18 @@ for target in "${targets[@]}"; do
   work="$dir/corpus/$target"
   crashes="$dir/crashes/$target"
   mkdir -p "$work" "$crashes"
-  echo "== $target for ${seconds}s"
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$crashes/" "$work" "$root/fuzz/corpus/$target" || status=1
+  log="$dir/logs/$target.log"
+  mkdir -p "$(dirname "$log")"
+  echo "== $target for ${seconds}s (log: $log)"
+  # The fuzzer's progress lines go to the log; a failure shows its end here.
+  if UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$crashes/" "$work" "$root/fuzz/corpus/$target" >"$log" 2>&1; then
+    grep -E '^Done [0-9]+ runs|stat::number_of_executed_units' "$log" || tail -n 3 "$log"
+  else
+    status=1
+    echo "!! $target failed; the end of its log:"
+    tail -n 80 "$log"
+  fi
 done
 exit $status
