@@ -1,4 +1,4 @@
-#include "tools/qxfw/InspectCommand.h"
+#include "tools/qxfw/ExamineFileCommand.h"
 
 #include <cstdint>
 #include <cstdio>

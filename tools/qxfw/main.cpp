@@ -5,7 +5,7 @@
 #include <new>
 
 #include "tools/qxfw/ExitCode.h"
-#include "tools/qxfw/InspectCommand.h"
+#include "tools/qxfw/ExamineFileCommand.h"
 #include "tools/qxfw/PackCommand.h"
 #include "tools/qxfw/ToolError.h"
 
