@@ -88,7 +88,7 @@ class cControllerDevice : public hostkit::Item {
 
   tDriver driver_;
   bool published_ = false;
-  cControllerMutex propertyLock_;
+  cControllerMutex propertyLock_{tInheritance::kOnRealtimeKernel};
   cControllerMutex firmwareLock_;
   qx::util::String actionLockId_;
   cControllerMutex actionLockGuard_;

@@ -7,10 +7,20 @@
 
 namespace nQxControllerSysApiExpert_16_2 {
 
+enum class tInheritance {
+  kAlways,
+  // Every property request contends on the property lock, and the kernel hands a
+  // contended inheritance mutex to each sleeping waiter in turn: a kernel round
+  // trip per request, so throughput collapses. Like the plug-in's other recursive
+  // locks, this one inherits priority only on a real-time kernel, where the bound
+  // on waiting is what matters.
+  kOnRealtimeKernel,
+};
+
 class cControllerMutex : public nOSKIT000::tPlatformMutex {
  public:
   // The block is a by-value parameter so it outlives the base's construction.
-  explicit cControllerMutex(StatusBlock status = StatusBlock()) : tPlatformMutex(&status) { ThrowIfError(status); }
+  explicit cControllerMutex(tInheritance inheritance = tInheritance::kAlways, StatusBlock status = StatusBlock());
 };
 
 }  // namespace nQxControllerSysApiExpert_16_2

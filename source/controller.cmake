@@ -8,6 +8,7 @@ add_library(qxcontroller STATIC
   ${CMAKE_SOURCE_DIR}/source/cControllerDeviceProperties.cpp
   ${CMAKE_SOURCE_DIR}/source/cControllerDeviceFirmware.cpp
   ${CMAKE_SOURCE_DIR}/source/cControllerDeviceFactory.cpp
+  ${CMAKE_SOURCE_DIR}/source/cControllerMutex.cpp
   ${CMAKE_SOURCE_DIR}/source/features/firmware/cFirmwareUpdateThread.cpp)
 target_link_libraries(qxcontroller
   PUBLIC qxdriver hostkit_propbag hostkit_framework propertybag hostkit_errors qxstatus oskit qxutil Boost::headers

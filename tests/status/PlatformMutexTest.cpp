@@ -34,4 +34,22 @@ TEST(PlatformMutex, WarningDoesNotPreventCreation) {
   EXPECT_EQ(status.code, 7);
 }
 
+TEST(PlatformMutex, InheritsPriorityOnlyWhenAsked) {
+  for (const bool asked : {true, false}) {
+    StatusBlock status;
+    nOSKIT000::tPlatformMutex mutex(&status, asked);
+    ASSERT_TRUE(mutex.IsInitialised());
+    EXPECT_EQ(mutex.UsesPriorityInheritance(), asked);  // Linux offers the protocol
+    std::lock_guard<nOSKIT000::tPlatformMutex> outer(mutex);
+    std::lock_guard<nOSKIT000::tPlatformMutex> inner(mutex);
+  }
+}
+
+TEST(PlatformMutex, NeverCreatedMeansNoInheritance) {
+  StatusBlock status;
+  ASSERT_TRUE(SetStatus(&status, -52008, "qxcntsae", "earlier", 1));
+  nOSKIT000::tPlatformMutex mutex(&status, true);
+  EXPECT_FALSE(mutex.UsesPriorityInheritance());
+}
+
 }  // namespace

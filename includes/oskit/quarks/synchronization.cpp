@@ -28,16 +28,19 @@ class MutexAttributes {
 
 }  // namespace
 
-tPlatformMutex::tPlatformMutex(StatusBlock* status) : mutex_() {
+tPlatformMutex::tPlatformMutex(StatusBlock* status, bool priorityInheritance) : mutex_() {
   if (status != nullptr && status->code < 0) return;
   MutexAttributes attributes;
   bool created = attributes.ok() && pthread_mutexattr_settype(attributes.get(), PTHREAD_MUTEX_RECURSIVE) == 0;
+  bool inherits = false;
   if (created) {
     // Priority inheritance is best effort: not every system offers it.
-    (void)pthread_mutexattr_setprotocol(attributes.get(), PTHREAD_PRIO_INHERIT);
+    if (priorityInheritance)
+      inherits = pthread_mutexattr_setprotocol(attributes.get(), PTHREAD_PRIO_INHERIT) == 0;
     created = pthread_mutex_init(&mutex_, attributes.get()) == 0;
   }
   initialised_ = created;
+  priorityInheritance_ = created && inherits;
   if (!created) SetStatus(status, kSoftwareFault, ::qxsrc::kComponent, QX_FILE, kCreateFailureLine);
 }
 
