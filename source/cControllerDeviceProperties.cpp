@@ -11,6 +11,8 @@
 #include "source/ControllerRaiseSite.h"
 #include "source/ControllerSensors.h"
 #include "source/cControllerDevice.h"
+
+#include "includes/hostkit/propbag/PropertyBagLock.h"
 #include "status/QxErrException.h"
 #include "status/StatusNames.h"
 
@@ -105,6 +107,9 @@ void cControllerDevice::PublishSensors() {
     records.push_back({sensor->name, static_cast<double>(value), kNaN, kNaN, SensorState(status)});
   }
 
+  // One hold for the whole list: a clone taken meanwhile sees all of it or none,
+  // and each write does not queue again behind other threads' clones.
+  const hostkit::PropertyBagLock batch(accessor_.Bag());
   accessor_.Set(System::kSensorCount, static_cast<std::int32_t>(records.size()));
   for (std::uint32_t i = 0; i < records.size(); ++i) {
     const tSensorRecord& record = records[i];

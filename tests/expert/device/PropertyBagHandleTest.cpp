@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "includes/hostkit/HResultException.h"
 #include "includes/hostkit/propbag/CompositePropertyBagAccessor2.h"
 #include "includes/hostkit/propbag/ControllerPropertyBagAccessor.h"
+#include "includes/hostkit/propbag/PropertyBagLock.h"
 #include "includes/hostkit/propbag/SystemAPIPropertyBagAccessor.h"
 #include "propertybag/CtqDynamicPropertyBag.h"
 #include "qx/util/BStr.h"
@@ -119,6 +122,21 @@ TEST_F(PropertyBagHandleTest, CloneIsAnIndependentBag) {
   std::int32_t original = 0;
   EXPECT_EQ(bag_->GetInt(0x01064000, &original), S_OK);
   EXPECT_EQ(original, 1);
+}
+
+// A batch that ends by an exception must not leave the bag locked for everyone else.
+TEST_F(PropertyBagHandleTest, BagLockIsGivenBackWhenTheBatchThrows) {
+  EXPECT_THROW(
+      {
+        const hostkit::PropertyBagLock batch(bag_.get());
+        EXPECT_EQ(bag_->SetInt(0x01064000, 2), S_OK);  // the holder still writes through its own lock
+        throw std::runtime_error("batch failed");
+      },
+      std::runtime_error);
+  std::thread other([&] {
+    EXPECT_EQ(bag_->SetInt(0x01064000, 3), S_OK);  // would wait forever on a lock left held
+  });
+  other.join();
 }
 
 }  // namespace
