@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "includes/hostkit/HResultExceptions.h"
+#include "includes/hostkit/propbag/PropertyBagLock.h"
 #include "source/ControllerAttributes.h"
 #include "source/ControllerRaiseSite.h"
 #include "source/ControllerSensors.h"
 #include "source/cControllerDevice.h"
-
-#include "includes/hostkit/propbag/PropertyBagLock.h"
 #include "status/QxErrException.h"
 #include "status/StatusNames.h"
 
