@@ -60,15 +60,23 @@ void TimeEachCall(benchmark::State& state, Call&& call) {
   ReportPercentiles(state, samplesNs);
 }
 
+// The item's bag after a first request on a fresh simulator, which discovers the
+// item and writes the static properties once; null (and the benchmark skipped)
+// when there is no item.
+ComPtr<ItqSysPropertyBag4> FirstBag(benchmark::State& state, e2e::PluginSession& session) {
+  ComPtr<ItqSysPropertyBag4> bag;
+  if (session.GetItemProperties(e2e::kItemName, bag) != S_OK) {
+    state.SkipWithError("no controller item");
+    bag = nullptr;
+  }
+  return bag;
+}
+
 void BM_GetItemProperties(benchmark::State& state) {
   qxsim_reset();
   e2e::PluginSession session;
-  ComPtr<ItqSysPropertyBag4> bag;
-  // The first request discovers the item and writes the static properties once.
-  if (session.GetItemProperties(e2e::kItemName, bag) != S_OK) {
-    state.SkipWithError("no controller item");
-    return;
-  }
+  const ComPtr<ItqSysPropertyBag4> bag = FirstBag(state, session);
+  if (!bag) return;
   const std::uint64_t callsBefore = DriverCalls();
   TimeEachCall(state, [&] {
     ComPtr<ItqSysPropertyBag4> fresh;
@@ -131,11 +139,8 @@ PlainBag PlainCopyOf(ItqSysPropertyBag4* bag) {
 void BM_PlainMapCopyOfTheRequestBag(benchmark::State& state) {
   qxsim_reset();
   e2e::PluginSession session;
-  ComPtr<ItqSysPropertyBag4> bag;
-  if (session.GetItemProperties(e2e::kItemName, bag) != S_OK) {
-    state.SkipWithError("no controller item");
-    return;
-  }
+  const ComPtr<ItqSysPropertyBag4> bag = FirstBag(state, session);
+  if (!bag) return;
   const PlainBag plain = PlainCopyOf(bag.get());
   TimeEachCall(state, [&] {
     PlainBag copy = plain;
@@ -166,11 +171,8 @@ void BM_GetItemPropertiesThreads(benchmark::State& state) {
 void BM_CloneOfTheSameBag(benchmark::State& state) {
   qxsim_reset();
   e2e::PluginSession session;
-  ComPtr<ItqSysPropertyBag4> bag;
-  if (session.GetItemProperties(e2e::kItemName, bag) != S_OK) {
-    state.SkipWithError("no controller item");
-    return;
-  }
+  const ComPtr<ItqSysPropertyBag4> bag = FirstBag(state, session);
+  if (!bag) return;
   TimeEachCall(state, [&] {
     ComPtr<ItqSysPropertyBag> copy;
     benchmark::DoNotOptimize(bag->Clone(copy.put()));
