@@ -1,7 +1,9 @@
 #include "propertybag/CtqDynamicPropertyBag.h"
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -35,13 +37,53 @@ HRESULT MakeTagEnumerator(const std::set<unsigned int>& tags, ItqSysEnumProperty
 
 bool IsUnsetTimestamp(const tqSysAttrTimestampUTC& t) { return t.fraction == 0 && t.seconds == 0; }
 
+// Whether writing `value` over `stored` would change nothing a reader can see: equal
+// bit for bit, so that 0.0 and -0.0, or two NaNs of other payloads, stay apart.
+template <class T>
+bool SameValue(const T& stored, const T& value) noexcept {
+  static_assert(std::is_floating_point_v<T> || std::has_unique_object_representations_v<T>,
+                "equal bytes must mean equal values");
+  return std::memcmp(&stored, &value, sizeof(T)) == 0;
+}
+
+bool SameText(const PropertySlot& stored, const wchar_t* value, std::size_t length) noexcept {
+  if (value == nullptr) return std::holds_alternative<NullText>(stored.value);
+  const auto* text = std::get_if<PropertyText>(&stored.value);
+  return text != nullptr && text->size() == length && std::wmemcmp(text->data(), value, length) == 0;
+}
+
 }  // namespace
 
+const CtqDynamicPropertyBag::Values& CtqDynamicPropertyBag::Current() const noexcept {
+  static const Values kNone;
+  return table_ ? table_->values : kNone;
+}
+
+PropertyTable& CtqDynamicPropertyBag::Writable() {
+  if (!table_) {
+    table_.reset(new PropertyTable);
+  } else if (table_->Shared()) {
+    table_ = PropertyTable::CopyOf(*table_);
+  }
+  return *table_;
+}
+
+template <class Same>
+HRESULT CtqDynamicPropertyBag::MarkIfUnchanged(ULONG tag, ULONG type, Same&& same) {
+  const Values& values = Current();
+  const auto entry = values.find(tag);
+  if (entry == values.end()) return S_FALSE;
+  if (TypeOf(entry->second) != type) return QX_E_WRONG_TYPE;
+  if (!same(entry->second)) return S_FALSE;
+  modified_.insert(tag);
+  return S_OK;
+}
+
 template <class Build>
-HRESULT CtqDynamicPropertyBag::Store(ULONG tag, ULONG type, Build&& build) {
-  Kodex::CqxCSLock hold(lock_);
-  const auto at = values_.lower_bound(tag);
-  const bool present = at != values_.end() && at->first == tag;
+HRESULT CtqDynamicPropertyBag::Store(PropertyTable& table, ULONG tag, ULONG type, Build&& build) {
+  Values& values = table.values;
+  const auto at = values.lower_bound(tag);
+  const bool present = at != values.end() && at->first == tag;
   if (present && TypeOf(at->second) != type) return QX_E_WRONG_TYPE;
   // Built first: running out of memory here changes nothing.
   PropertySlot fresh = build();
@@ -53,7 +95,7 @@ HRESULT CtqDynamicPropertyBag::Store(ULONG tag, ULONG type, Build&& build) {
     return S_OK;
   }
   try {
-    values_.emplace_hint(at, tag, std::move(fresh));
+    values.emplace_hint(at, tag, std::move(fresh));
   } catch (...) {
     if (marked) modified_.erase(mark);
     throw;
@@ -63,8 +105,9 @@ HRESULT CtqDynamicPropertyBag::Store(ULONG tag, ULONG type, Build&& build) {
 
 template <class T>
 HRESULT CtqDynamicPropertyBag::Find(ULONG tag, const T** found) const {
-  const auto entry = values_.find(tag);
-  if (entry == values_.end()) return QX_E_NOT_FOUND;
+  const Values& values = Current();
+  const auto entry = values.find(tag);
+  if (entry == values.end()) return QX_E_NOT_FOUND;
   *found = std::get_if<T>(&entry->second.value);
   return *found != nullptr ? S_OK : QX_E_WRONG_TYPE;
 }
@@ -83,14 +126,23 @@ HRESULT CtqDynamicPropertyBag::Read(ULONG tag, Out* out) {
 
 template <class T>
 HRESULT CtqDynamicPropertyBag::Write(ULONG tag, T value) {
-  return GuardedCall(
-      [&] { return Store(tag, kPropertyTypeCodeOf<T>, [&] { return PropertySlot(std::in_place_type<T>, value); }); });
+  constexpr ULONG kType = kPropertyTypeCodeOf<T>;
+  return GuardedCall([&] {
+    Kodex::CqxCSLock hold(lock_);
+    const HRESULT kept = MarkIfUnchanged(tag, kType, [&](const PropertySlot& stored) {
+      const T* old = std::get_if<T>(&stored.value);
+      return old != nullptr && SameValue(*old, value);
+    });
+    if (kept != S_FALSE) return kept;
+    return Store(Writable(), tag, kType, [&] { return PropertySlot(std::in_place_type<T>, value); });
+  });
 }
 
 HRESULT CtqDynamicPropertyBag::ReplaceModified(Tags marks) {
   Kodex::CqxCSLock hold(lock_);
   // Only tags present now may carry a mark.
-  for (auto it = marks.begin(); it != marks.end();) it = values_.count(*it) != 0 ? std::next(it) : marks.erase(it);
+  const Values& values = Current();
+  for (auto it = marks.begin(); it != marks.end();) it = values.count(*it) != 0 ? std::next(it) : marks.erase(it);
   modified_.swap(marks);
   return S_OK;
 }
@@ -100,9 +152,10 @@ HRESULT CtqDynamicPropertyBag::EnumPropertyTags(ItqSysEnumPropertyTag** tags) {
   *tags = nullptr;
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    if (values_.empty()) return S_FALSE;
+    const Values& values = Current();
+    if (values.empty()) return S_FALSE;
     Tags all;
-    for (const auto& entry : values_) all.insert(all.end(), entry.first);
+    for (const auto& entry : values) all.insert(all.end(), entry.first);
     return MakeTagEnumerator(all, tags);
   });
 }
@@ -110,7 +163,7 @@ HRESULT CtqDynamicPropertyBag::EnumPropertyTags(ItqSysEnumPropertyTag** tags) {
 HRESULT CtqDynamicPropertyBag::Exists(ULONG tag) {
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    return values_.count(tag) != 0 ? S_OK : S_FALSE;
+    return Current().count(tag) != 0 ? S_OK : S_FALSE;
   });
 }
 
@@ -118,8 +171,9 @@ HRESULT CtqDynamicPropertyBag::GetPropertyType(ULONG tag, ULONG* type) {
   if (type == nullptr) return E_POINTER;
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    const auto entry = values_.find(tag);
-    if (entry == values_.end()) return QX_E_NOT_FOUND;
+    const Values& values = Current();
+    const auto entry = values.find(tag);
+    if (entry == values.end()) return QX_E_NOT_FOUND;
     *type = TypeOf(entry->second);
     return S_OK;
   });
@@ -128,9 +182,8 @@ HRESULT CtqDynamicPropertyBag::GetPropertyType(ULONG tag, ULONG* type) {
 HRESULT CtqDynamicPropertyBag::RemoveProperty(ULONG tag) {
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    const auto entry = values_.find(tag);
-    if (entry == values_.end()) return QX_E_NOT_FOUND;
-    values_.erase(entry);
+    if (Current().count(tag) == 0) return QX_E_NOT_FOUND;
+    Writable().values.erase(tag);
     modified_.erase(tag);
     return S_OK;
   });
@@ -139,9 +192,13 @@ HRESULT CtqDynamicPropertyBag::RemoveProperty(ULONG tag) {
 HRESULT CtqDynamicPropertyBag::RemoveAllProperties() {
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    values_.clear();
     modified_.clear();
-    memory_.Recycle();  // no value is left that lives in it
+    if (table_ && !table_->Shared()) {
+      table_->values.clear();
+      table_->memory.Recycle();  // no value is left that lives in it
+    } else {
+      table_.reset();  // another bag goes on with it
+    }
     return S_OK;
   });
 }
@@ -157,18 +214,21 @@ HRESULT CtqDynamicPropertyBag::SetString(ULONG tag, const wchar_t* value) {
     const std::size_t length = value != nullptr ? std::wcslen(value) : 0;
     if (!FitsHostString(length)) return E_INVALIDARG;
     Kodex::CqxCSLock hold(lock_);
-    // The usual refresh writes a text no longer than the one it replaces: in place,
-    // without allocating.
-    const auto entry = values_.find(tag);
-    PropertyText* text = entry != values_.end() ? std::get_if<PropertyText>(&entry->second.value) : nullptr;
+    const HRESULT kept =
+        MarkIfUnchanged(tag, kPropTypeString, [&](const PropertySlot& stored) { return SameText(stored, value, length); });
+    if (kept != S_FALSE) return kept;
+    PropertyTable& table = Writable();
+    // A changed text no longer than the one it replaces goes in place, without allocating.
+    const auto entry = table.values.find(tag);
+    PropertyText* text = entry != table.values.end() ? std::get_if<PropertyText>(&entry->second.value) : nullptr;
     if (text != nullptr && value != nullptr && length <= text->capacity()) {
       modified_.insert(tag);
       text->assign(value, length);
       return S_OK;
     }
-    return Store(tag, kPropTypeString, [&] {
+    return Store(table, tag, kPropTypeString, [&] {
       if (value == nullptr) return PropertySlot(std::in_place_type<NullText>);
-      return PropertySlot(std::in_place_type<PropertyText>, value, length, PropertyText::allocator_type(&memory_));
+      return PropertySlot(std::in_place_type<PropertyText>, value, length, PropertyText::allocator_type(&table.memory));
     });
   });
 }
@@ -197,8 +257,9 @@ HRESULT CtqDynamicPropertyBag::GetString(ULONG tag, wchar_t** value) {
   *value = nullptr;
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    const auto entry = values_.find(tag);
-    if (entry == values_.end()) return QX_E_NOT_FOUND;
+    const Values& values = Current();
+    const auto entry = values.find(tag);
+    if (entry == values.end()) return QX_E_NOT_FOUND;
     if (std::holds_alternative<NullText>(entry->second.value)) return S_OK;
     const auto* text = std::get_if<PropertyText>(&entry->second.value);
     if (text == nullptr) return QX_E_WRONG_TYPE;
@@ -276,7 +337,7 @@ HRESULT CtqDynamicPropertyBag::UnmarkModified(ULONG tag, std::int32_t* anyLeft) 
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
     HRESULT hr = QX_E_NOT_FOUND;
-    if (values_.count(tag) != 0) hr = modified_.erase(tag) != 0 ? S_OK : S_FALSE;
+    if (Current().count(tag) != 0) hr = modified_.erase(tag) != 0 ? S_OK : S_FALSE;
     if (anyLeft != nullptr) *anyLeft = modified_.empty() ? 0 : 1;
     return hr;
   });
@@ -285,7 +346,7 @@ HRESULT CtqDynamicPropertyBag::UnmarkModified(ULONG tag, std::int32_t* anyLeft) 
 HRESULT CtqDynamicPropertyBag::MarkModified(ULONG tag) {
   return GuardedCall([&] {
     Kodex::CqxCSLock hold(lock_);
-    if (values_.count(tag) == 0) return QX_E_NOT_FOUND;
+    if (Current().count(tag) == 0) return QX_E_NOT_FOUND;
     modified_.insert(tag);
     return S_OK;
   });

@@ -10,8 +10,8 @@
 #include "includes/hostkit/CQXComObject.h"
 #include "includes/hostkit/CQXComObjectRootEx.h"
 #include "includes/hostkit/QXInterfaceMap.h"
-#include "propertybag/BagMemory.h"
 #include "propertybag/PropertySlot.h"
+#include "propertybag/PropertyTable.h"
 #include "qx/util/CqxCS.h"
 
 class CtqDynamicPropertyBag : public ItqSysPropertyBag4,
@@ -68,11 +68,23 @@ class CtqDynamicPropertyBag : public ItqSysPropertyBag4,
  private:
   using Tags = std::set<unsigned int>;
 
-  using Values = std::pmr::map<ULONG, PropertySlot>;
+  using Values = PropertyTable::Values;
 
-  // Stores the slot `build` makes under `tag`, which must be absent or hold `type`.
+  // The values, for reading; the caller holds the lock.
+  const Values& Current() const noexcept;
+  // The values, for changing: a table of this bag's own, copied first when another
+  // bag shares it. The caller holds the lock. Raises std::bad_alloc.
+  PropertyTable& Writable();
+  // For a tag present with `type`: marks it and answers S_OK when `same` finds the
+  // stored value equal to the one to write, which then needs no write (nor a copy of
+  // a shared table). S_FALSE when the value must be written; QX_E_WRONG_TYPE for a
+  // tag of another type. The caller holds the lock.
+  template <class Same>
+  HRESULT MarkIfUnchanged(ULONG tag, ULONG type, Same&& same);
+  // Stores the slot `build` makes in `table` under `tag`, which must be absent or
+  // hold `type`.
   template <class Build>
-  HRESULT Store(ULONG tag, ULONG type, Build&& build);
+  HRESULT Store(PropertyTable& table, ULONG tag, ULONG type, Build&& build);
   template <class T>
   HRESULT Find(ULONG tag, const T** found) const;
   template <class T, class Out>
@@ -80,13 +92,8 @@ class CtqDynamicPropertyBag : public ItqSysPropertyBag4,
   template <class T>
   HRESULT Write(ULONG tag, T value);
   HRESULT ReplaceModified(Tags marks);
-  // Fills this new, unshared bag with copies of the values of `source`, whose lock
-  // the caller holds.
-  void CopyValuesOf(const CtqDynamicPropertyBag& source);
-
   mutable Kodex::CqxCS lock_;
-  BagMemory memory_;  // before values_: it outlives them
-  Values values_{&memory_};
+  PropertyTable::Ptr table_;  // null while the bag has never held a value
   Tags modified_;
   ULONG explicitLocks_ = 0;
 };

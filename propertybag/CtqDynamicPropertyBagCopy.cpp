@@ -139,19 +139,6 @@ HRESULT CtqDynamicPropertyBag::CopyFrom(CtqDynamicPropertyBag* dest, ItqSysPrope
   });
 }
 
-void CtqDynamicPropertyBag::CopyValuesOf(const CtqDynamicPropertyBag& source) {
-  // One block for every node and text, so a copy costs one allocation instead of
-  // one or two per property. A block that falls short only sends the rest to the heap.
-  constexpr std::size_t kNodeLinks = 4 * sizeof(void*);  // colour and three links of a tree node
-  constexpr std::size_t kNodeBytes = (kNodeLinks + sizeof(Values::value_type) + alignof(std::max_align_t) - 1) &
-                                     ~(alignof(std::max_align_t) - 1);
-  std::size_t bytes = source.values_.size() * kNodeBytes;
-  for (const auto& entry : source.values_) bytes += ExtraBytesOf(entry.second);
-  memory_.Reserve(bytes);
-  // Copied tree for tree, without searching or rebalancing; each text lands in memory_.
-  values_ = source.values_;
-}
-
 HRESULT CtqDynamicPropertyBag::Clone(ItqSysPropertyBag** copy) {
   if (copy == nullptr) return E_POINTER;
   *copy = nullptr;
@@ -161,12 +148,12 @@ HRESULT CtqDynamicPropertyBag::Clone(ItqSysPropertyBag** copy) {
     if (FAILED(hr)) return hr;
     raw->AddRef();
     auto clone = ComPtr<CtqDynamicPropertyBagObject>::Adopt(raw);
-    // The source is one of ours: its values are copied directly, under its lock for
-    // the whole copy, instead of tag by tag through the interface. The clone is not
-    // shared yet, so it needs no lock, and it starts without marks.
+    // The source is one of ours: the clone shares its values, taken under its lock
+    // as one moment of it, instead of copying them tag by tag through the interface.
+    // The clone is not shared yet, so it needs no lock, and it starts without marks.
     {
       Kodex::CqxCSLock hold(lock_);
-      clone->CopyValuesOf(*this);
+      clone->table_ = table_;
     }
     *copy = clone.detach();
     return S_OK;

@@ -23,6 +23,17 @@ inline ComPtr<ItqSysPropertyBag4> NewBag() {
   return ComPtr<ItqSysPropertyBag4>::Adopt(raw);
 }
 
+// A clone of `bag` through the host interface, as the host's newest interface.
+inline ComPtr<ItqSysPropertyBag4> CloneOf(ItqSysPropertyBag4* bag) {
+  ComPtr<ItqSysPropertyBag> copy;
+  EXPECT_EQ(bag->Clone(copy.put()), S_OK);
+  ComPtr<ItqSysPropertyBag4> copy4;
+  if (copy) {
+    EXPECT_EQ(copy.As(copy4), S_OK);
+  }
+  return copy4;
+}
+
 inline std::vector<ULONG> Drain(ItqSysEnumPropertyTag* tags) {
   std::vector<ULONG> out;
   ULONG tag = 0;

@@ -10,6 +10,7 @@
 
 namespace {
 
+using bagtest::CloneOf;
 using bagtest::NewBag;
 using bagtest::StringOf;
 
@@ -49,6 +50,42 @@ TEST(PropertyBagCloneConcurrency, ClonesWithoutLockSeeWholeUpdates) {
   });
   for (auto& t : threads) t.join();
   EXPECT_EQ(mismatches, 0);
+}
+
+// Clones share the values of their source until one of them writes. Threads that
+// clone, write their clone and drop it, while the source changes, must each see only
+// their own writes, and the values must outlive whichever bag drops them last.
+TEST(PropertyBagCloneConcurrency, SharingClonesWrittenAndDroppedOnManyThreads) {
+  constexpr int kCloners = 4;
+  constexpr int kRounds = 400;
+  auto source = NewBag();
+  ASSERT_EQ(source->SetInt(0x1000, 0), S_OK);
+  ASSERT_EQ(source->SetString(0x2000, L"source"), S_OK);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int n = 1; n <= kRounds; ++n) EXPECT_EQ(source->SetInt(0x1000, n), S_OK);
+  });
+  for (int c = 0; c < kCloners; ++c) {
+    threads.emplace_back([&, c] {
+      const std::wstring mine = L"clone " + std::to_wstring(c);
+      for (int n = 0; n < kRounds; ++n) {
+        auto copy = CloneOf(source.get());
+        auto second = CloneOf(copy.get());  // shares with the first until either writes
+        ASSERT_TRUE(copy && second);
+        ASSERT_EQ(copy->SetString(0x2000, mine.c_str()), S_OK);
+        if (StringOf(copy.get(), 0x2000) != mine || StringOf(second.get(), 0x2000) != L"source") ++wrong;
+        copy.reset();
+        ASSERT_EQ(second->SetInt(0x3000, n), S_OK);
+        std::int32_t read = -1;
+        if (second->GetInt(0x3000, &read) != S_OK || read != n) ++wrong;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(StringOf(source.get(), 0x2000), L"source");
+  EXPECT_EQ(source->Exists(0x3000), S_FALSE);
 }
 
 }  // namespace

@@ -82,6 +82,28 @@ TEST(PropertyBagOutOfMemory, OverwriteKeepsTheOldValueOnFailure) {
   EXPECT_EQ(bagtest::StringOf(bag.get(), 0x3000), L"replaced");
 }
 
+// A clone shares its source's values until it is written: that write copies them
+// first, and running out of memory there leaves both bags as they were.
+TEST(PropertyBagOutOfMemory, FirstWriteToASharingCloneIsAllOrNothing) {
+  auto source = BagWithTwoTags();
+  ComPtr<ItqSysPropertyBag> clone;
+  ASSERT_EQ(source->Clone(clone.put()), S_OK);
+  const int refused = FailEachAllocation([&] { return clone->SetInt(0x1000, 5); },
+                                         [&](HRESULT hr) {
+                                           EXPECT_EQ(hr, E_OUTOFMEMORY);
+                                           std::int32_t v = 0;
+                                           EXPECT_EQ(clone->GetInt(0x1000, &v), S_OK);
+                                           EXPECT_EQ(v, 1);
+                                         });
+  EXPECT_GE(refused, 1) << "the values are copied before the write";
+  std::int32_t v = 0;
+  EXPECT_EQ(clone->GetInt(0x1000, &v), S_OK);
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(source->GetInt(0x1000, &v), S_OK);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(bagtest::StringOf(clone.get(), 0x3000), L"kept");
+}
+
 TEST(PropertyBagOutOfMemory, EnumeratorsAndClonesFailCleanly) {
   auto bag = BagWithTwoTags();
   constexpr struct {

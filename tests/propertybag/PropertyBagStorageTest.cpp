@@ -3,16 +3,20 @@
 // refilled, and cloned again must all read back as a plain model of the bag says.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "tests/propertybag/BagTestSupport.h"
 
 namespace {
 
 using bagtest::AllTags;
+using bagtest::CloneOf;
 using bagtest::ModifiedTags;
 using bagtest::NewBag;
 using bagtest::StringOf;
@@ -39,14 +43,6 @@ void ExpectHolds(ItqSysPropertyBag4* bag, const Model& model) {
       EXPECT_EQ(StringOf(bag, tag), std::get<std::wstring>(value));
     }
   }
-}
-
-ComPtr<ItqSysPropertyBag4> CloneOf(ItqSysPropertyBag4* bag) {
-  ComPtr<ItqSysPropertyBag> copy;
-  EXPECT_EQ(bag->Clone(copy.put()), S_OK);
-  ComPtr<ItqSysPropertyBag4> copy4;
-  EXPECT_EQ(copy.As(copy4), S_OK);
-  return copy4;
 }
 
 TEST(PropertyBagStorage, TextOverwritesInPlaceKeepTypeMarkAndNullness) {
@@ -124,19 +120,26 @@ TEST(PropertyBagStorage, CloneWrittenPastItsBlockEmptiedAndRefilledStaysTrue) {
   ExpectHolds(second.get(), model);
 }
 
-// Random writes, removals and clones against the model: each clone carries on as
-// the bag under test, so copies of copies are written too.
-TEST(PropertyBagStorage, RandomOperationsOnClonesMatchTheModel) {
+// Random writes, removals and clones on a few live bags at once, each against its
+// own model: a clone shares its source's values until one of them writes, so every
+// write must land in the written bag alone, whichever bags still share with it.
+TEST(PropertyBagStorage, RandomOperationsOnSharingClonesMatchTheirModels) {
+  constexpr int kBags = 3;
   std::mt19937 random(7);
-  auto bag = NewBag();
-  Model model;
-  for (int step = 0; step < 3000; ++step) {
+  std::vector<ComPtr<ItqSysPropertyBag4>> bags;
+  std::vector<Model> models(kBags);
+  for (int b = 0; b < kBags; ++b) bags.push_back(NewBag());
+  for (int step = 0; step < 6000; ++step) {
+    const int b = static_cast<int>(random() % kBags);
+    ItqSysPropertyBag4* bag = bags[b].get();
+    Model& model = models[b];
     const ULONG tag = 0x1000 * (1 + random() % 24);
     const auto present = model.find(tag);
-    switch (random() % 6) {
+    switch (random() % 7) {
       case 0:
       case 1: {
-        const std::wstring text(random() % 40, static_cast<wchar_t>(L'a' + random() % 26));
+        // Few distinct texts, so that equal rewrites happen often.
+        const std::wstring text(random() % 3 * 15, static_cast<wchar_t>(L'a' + random() % 2));
         const bool isText = present == model.end() || std::holds_alternative<std::wstring>(present->second);
         ASSERT_EQ(bag->SetString(tag, text.c_str()), isText ? S_OK : QX_E_WRONG_TYPE);
         if (isText) model[tag] = text;
@@ -144,7 +147,7 @@ TEST(PropertyBagStorage, RandomOperationsOnClonesMatchTheModel) {
       }
       case 2: {
         const bool isInt = present == model.end() || std::holds_alternative<std::int32_t>(present->second);
-        const auto value = static_cast<std::int32_t>(random());
+        const auto value = static_cast<std::int32_t>(random() % 3);
         ASSERT_EQ(bag->SetInt(tag, value), isInt ? S_OK : QX_E_WRONG_TYPE);
         if (isInt) model[tag] = value;
         break;
@@ -159,12 +162,50 @@ TEST(PropertyBagStorage, RandomOperationsOnClonesMatchTheModel) {
           model.clear();
         }
         break;
-      default:
-        bag = CloneOf(bag.get());
+      default: {
+        const int from = static_cast<int>(random() % kBags);
+        bags[b] = CloneOf(bags[from].get());
+        models[b] = models[from];
         break;
+      }
     }
   }
-  ExpectHolds(bag.get(), model);
+  for (int b = 0; b < kBags; ++b) {
+    SCOPED_TRACE(b);
+    ExpectHolds(bags[b].get(), models[b]);
+  }
+}
+
+// A write equal to the stored value changes nothing but the mark; values that
+// compare equal as numbers but differ in their bits, and the null string beside
+// the empty one, are different values.
+TEST(PropertyBagStorage, ValuesEqualOnlyAsNumbersAreStillWritten) {
+  auto source = NewBag();
+  ASSERT_EQ(source->SetDouble(0x1000, 0.0), S_OK);
+  ASSERT_EQ(source->SetDouble(0x2000, std::nan("1")), S_OK);
+  ASSERT_EQ(source->SetString(0x3000, L""), S_OK);
+  auto bag = CloneOf(source.get());
+
+  ASSERT_EQ(bag->SetDouble(0x1000, -0.0), S_OK);
+  ASSERT_EQ(bag->SetDouble(0x2000, std::nan("2")), S_OK);
+  ASSERT_EQ(bag->SetString(0x3000, nullptr), S_OK);
+  double zero = 1;
+  double nan = 0;
+  ASSERT_EQ(bag->GetDouble(0x1000, &zero), S_OK);
+  ASSERT_EQ(bag->GetDouble(0x2000, &nan), S_OK);
+  EXPECT_TRUE(std::signbit(zero));
+  std::uint64_t bits = 0;
+  std::uint64_t expected = 0;
+  const double nan2 = std::nan("2");
+  std::memcpy(&bits, &nan, sizeof bits);
+  std::memcpy(&expected, &nan2, sizeof expected);
+  EXPECT_EQ(bits, expected);
+  EXPECT_EQ(StringOf(bag.get(), 0x3000), L"<null>");
+  EXPECT_EQ(ModifiedTags(bag.get()), (std::vector<ULONG>{0x1000, 0x2000, 0x3000}));
+
+  ASSERT_EQ(source->GetDouble(0x1000, &zero), S_OK);
+  EXPECT_FALSE(std::signbit(zero));
+  EXPECT_EQ(StringOf(source.get(), 0x3000), L"");
 }
 
 }  // namespace
