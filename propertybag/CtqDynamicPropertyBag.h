@@ -2,7 +2,6 @@
 // order, modified marks, and an explicit lock for sequences of calls.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <set>
 

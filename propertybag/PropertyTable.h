@@ -25,10 +25,10 @@ class PropertyTable {
   // A new, unshared table holding copies of the values of `source`. Raises std::bad_alloc.
   static Ptr CopyOf(const PropertyTable& source);
 
-  // Whether another bag holds this table too. Only the holder of a bag's lock may add
-  // an owner through that bag, so a false answer stays true while the lock is held;
-  // the acquire pairs with the release of the last other owner, whose reads are then
-  // all done.
+  // Whether another bag holds this table too. Owners are added only through a bag
+  // that holds the table, under that bag's lock, so "not shared" stays so for as long
+  // as the asking bag holds its lock. The acquire pairs with the release of the last
+  // other owner: its reads are all done before this table is changed.
   bool Shared() const noexcept { return owners_.load(std::memory_order_acquire) > 1; }
 
   BagMemory memory;  // before values: it outlives them
