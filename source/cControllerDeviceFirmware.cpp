@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "includes/cSysLatchBinding.h"
 #include "includes/hostkit/BinaryImageHandle.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/oskit/quarks/StatusBlock.h"
-#include "simulations/syslatch/SysLatch.h"
 #include "source/ControllerRaiseSite.h"
 #include "source/cControllerDevice.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
@@ -96,16 +96,22 @@ std::string cControllerDevice::BeginFirmwareUpdate(bool, std::uint32_t kind, con
 }
 
 void cControllerDevice::ObtainActionLock() {
+  const cSysLatchBinding& service = cSysLatchBinding::Linked();
+  if (const char* missing = service.Missing()) {
+    hostkit::FirmwareWrongStateException refusal(DeviceSiteAt(kLockRefusedLine));
+    refusal.AddPayloadText("missing_function", missing);
+    throw refusal;
+  }
   const std::lock_guard<cControllerMutex> hold(actionLockGuard_);
   const qx::util::String id(IdentifierText(NewIdentifier()));
   const qx::util::String purpose;
   qx::util::WString answer;
-  if (::ObtainActionLock(id, purpose, answer) < 0) {
+  if (service.Obtain(id, purpose, answer) < 0) {
     throw hostkit::FirmwareWrongStateException(DeviceSiteAt(kLockRefusedLine));
   }
   // A second begin before the update: the older lock would otherwise stay
   // with the service for good.
-  if (!actionLockId_.empty()) ::RemoveActionLock(actionLockId_);
+  if (!actionLockId_.empty()) service.Remove(actionLockId_);
   actionLockId_ = id;
 }
 
@@ -141,7 +147,7 @@ void cControllerDevice::ReleaseActionLock() noexcept {
     if (!ConfigurationMarkerPresent()) return;
     const std::lock_guard<cControllerMutex> hold(actionLockGuard_);
     if (actionLockId_.empty()) return;
-    ::RemoveActionLock(actionLockId_);
+    cSysLatchBinding::Linked().Remove(actionLockId_);
     actionLockId_ = qx::util::String();
   } catch (...) {
     // The service's answer is not used, and a release has no one to report to.

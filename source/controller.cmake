@@ -12,5 +12,8 @@ add_library(qxcontroller STATIC
   ${CMAKE_SOURCE_DIR}/source/features/firmware/cFirmwareUpdateThread.cpp)
 target_link_libraries(qxcontroller
   PUBLIC qxdriver hostkit_propbag hostkit_framework propertybag hostkit_errors qxstatus oskit qxutil Boost::headers
-    qxfwaccept qxfwplatform syslatch
+    qxfwaccept qxfwplatform
+  # Linked at load time although no symbol is imported: the binding looks the
+  # functions up in the library the loader linked.
+  "-Wl,--push-state,--no-as-needed" syslatch "-Wl,--pop-state"
   PRIVATE qx_warnings)

@@ -24,6 +24,10 @@ HResultException::HResultException(HResultException&& other) noexcept
 
 HResultException::~HResultException() = default;
 
+void HResultException::AddPayloadText(const char* key, const char* value) noexcept {
+  AddStringMember(PayloadEnd(record_, 0), key, value, GrowRecord, &record_);
+}
+
 const char* HResultException::what() const noexcept { return message_.c_str(); }
 
 const char* HResultException::Payload() const noexcept { return record_.text; }

@@ -27,6 +27,8 @@ class HResultException : public virtual std::exception {
 
   HRESULT Code() const noexcept { return record_.code; }
   void SetMessage(std::string message) { message_ = std::move(message); }
+  // Adds "key":"value" to the payload; left out when it cannot be allocated.
+  void AddPayloadText(const char* key, const char* value) noexcept;
 
  private:
   StatusRecord record_;

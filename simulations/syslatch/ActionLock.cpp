@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "simulations/syslatch/ForeignString.h"
 #include "simulations/syslatch/LatchFiles.h"
 #include "simulations/syslatch/SysLatch.h"
 
@@ -60,23 +61,25 @@ int RecordId(int fd, const std::string& id) {
   return ::ftruncate(fd, static_cast<off_t>(line.size())) == 0 ? 0 : -errno;
 }
 
-qx::util::WString Widen(const std::string& ascii) {
-  std::wstring wide(ascii.begin(), ascii.end());
-  return qx::util::WString(wide.c_str(), wide.size());
+// The holder's answer; a caller's wide string is only ever replaced whole.
+int Answer(CallerWString& holder, const std::string& ascii) {
+  return WriteForeign(&holder, std::wstring(ascii.begin(), ascii.end())) ? 0 : -ENOMEM;
 }
 
-std::int32_t Obtain(const qx::util::String& id, qx::util::WString& holder) {
-  holder = qx::util::WString();
-  const std::string wanted = id.str();
-  if (!IsUsableId(wanted)) return -EINVAL;
+std::int32_t Obtain(const CallerString& id, CallerWString& holder) {
+  std::wstring unused;
+  if (!ReadForeign(&holder, kMaxIdLength, unused)) return -EINVAL;
+  if (const int emptied = Answer(holder, std::string()); emptied != 0) return emptied;
+  std::string wanted;
+  if (!ReadForeign(&id, kMaxIdLength, wanted) || !IsUsableId(wanted)) return -EINVAL;
 
   const std::lock_guard<std::mutex> hold(GrantMutex());
   Grant& grant = ProcessGrant();
   ForgetInheritedGrant(grant);
   // One holder at a time, this process included.
   if (grant.file.valid()) {
-    holder = Widen(grant.id);
-    return -EBUSY;
+    const int answered = Answer(holder, grant.id);
+    return answered != 0 ? answered : -EBUSY;
   }
 
   int error = 0;
@@ -85,8 +88,8 @@ std::int32_t Obtain(const qx::util::String& id, qx::util::WString& holder) {
   if (!TryLock(file.get())) {
     const int reason = errno;
     if (reason != EAGAIN && reason != EACCES) return -reason;
-    holder = Widen(ReadRecordedId(file.get()));
-    return -EBUSY;
+    const int answered = Answer(holder, ReadRecordedId(file.get()));
+    return answered != 0 ? answered : -EBUSY;
   }
   if (const int written = RecordId(file.get(), wanted); written != 0) return written;  // closing unlocks
 
@@ -96,11 +99,13 @@ std::int32_t Obtain(const qx::util::String& id, qx::util::WString& holder) {
   return 0;
 }
 
-std::int32_t Remove(const qx::util::String& id) {
+[[maybe_unused]] std::int32_t Remove(const CallerString& id) {
+  std::string given;
+  if (!ReadForeign(&id, kMaxIdLength, given)) return -EINVAL;
   const std::lock_guard<std::mutex> hold(GrantMutex());
   Grant& grant = ProcessGrant();
   ForgetInheritedGrant(grant);
-  if (!grant.file.valid() || grant.id != id.str()) return -ENOENT;
+  if (!grant.file.valid() || grant.id != given) return -ENOENT;
   // Cleared while still locked, so nobody reads a released holder's id.
   if (::ftruncate(grant.file.get(), 0) != 0) {
     // The id stays in the file, but the lock ends all the same.
@@ -113,8 +118,8 @@ std::int32_t Remove(const qx::util::String& id) {
 }  // namespace
 }  // namespace syslatch
 
-std::int32_t ObtainActionLock(const qx::util::String& id, const qx::util::String& /*scope*/,
-                              qx::util::WString& holder) {
+std::int32_t ObtainActionLock(SYSLATCH_INPUT syslatch::CallerString& id, SYSLATCH_INPUT syslatch::CallerString& /*scope*/,
+                              syslatch::CallerWString& holder) {
   try {
     return syslatch::Obtain(id, holder);
   } catch (const std::bad_alloc&) {
@@ -124,10 +129,12 @@ std::int32_t ObtainActionLock(const qx::util::String& id, const qx::util::String
   }
 }
 
-std::int32_t RemoveActionLock(const qx::util::String& id) {
+#ifndef SYSLATCH_WITHOUT_REMOVE
+std::int32_t RemoveActionLock(SYSLATCH_INPUT syslatch::CallerString& id) {
   try {
     return syslatch::Remove(id);
   } catch (...) {
     return -ENOMEM;
   }
 }
+#endif

@@ -1,3 +1,4 @@
+#include "qx/util/String.h"
 #include "simulations/syslatch/SysLatch.h"
 
 #include <fcntl.h>

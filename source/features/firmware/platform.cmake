@@ -7,6 +7,3 @@ add_library(qxfwplatform STATIC
   ${CMAKE_SOURCE_DIR}/includes/hostkit/BinaryImageHandle.cpp)
 target_link_libraries(qxfwplatform PUBLIC oskit qxsettings hostkit_errors qxstatus qxutil Threads::Threads
   PRIVATE qx_warnings)
-
-# The action-lock service the plug-in links at load time.
-include(${CMAKE_SOURCE_DIR}/simulations/syslatch/syslatch.cmake)

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "qx/util/String.h"
 #include "simulations/syslatch/SysLatch.h"
 #include "tests/firmware/update/UpdateTestSupport.h"
 
