@@ -1,7 +1,7 @@
 # Install layout (GNUInstallDirs) and the three install components:
-#   qxcntsae   the plug-in and the action-lock service it links, in the library folder
+#   qxcntsae   the plug-in alone, in the library folder
 #   tools      qxhost and qxfw, their manual pages and the operator documentation
-#   simulated  the simulated controller driver, in a private folder off the loader's path
+#   simulated  the stand-in driver and lock service, in a private folder off the loader's path
 include_guard(GLOBAL)
 
 # Debian keeps libraries in the multiarch folder whatever the prefix (ld.so.conf
@@ -14,6 +14,7 @@ include(GNUInstallDirs)
 # Never where the real driver belongs: a person opts in with LD_LIBRARY_PATH.
 set(QX_INSTALL_SIMULATED_DIR "${CMAKE_INSTALL_LIBDIR}/qxcntsae/simulated")
 set(QX_INSTALL_TOOLS_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/qxcntsae-tools")
+set(QX_INSTALL_SIMULATED_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/qxcntsae-simulated-controller")
 
 # qxhost's default plug-in path: the library folder seen from the bin folder.
 file(RELATIVE_PATH QX_PLUGIN_RELATIVE_TO_BIN "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
@@ -24,17 +25,18 @@ endif()
 if(TARGET qxcntsae)
   install(TARGETS qxcntsae LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qxcntsae NAMELINK_SKIP)
 endif()
-if(TARGET syslatch)
-  install(TARGETS syslatch LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qxcntsae NAMELINK_SKIP)
-endif()
 foreach(tool qxhost qxfw)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
   endif()
 endforeach()
-if(TARGET qxcntdrv_sim)
-  install(TARGETS qxcntdrv_sim LIBRARY DESTINATION ${QX_INSTALL_SIMULATED_DIR} COMPONENT simulated NAMELINK_SKIP)
-endif()
+# The stand-ins for both closed parts, side by side in the private folder.
+install(TARGETS qxcntdrv_sim syslatch LIBRARY DESTINATION ${QX_INSTALL_SIMULATED_DIR} COMPONENT simulated
+  NAMELINK_SKIP)
+install(FILES ${CMAKE_SOURCE_DIR}/simulations/qxcntdrv/README.md DESTINATION ${QX_INSTALL_SIMULATED_DOCDIR}
+  RENAME README.driver.md COMPONENT simulated)
+install(FILES ${CMAKE_SOURCE_DIR}/simulations/syslatch/README.md DESTINATION ${QX_INSTALL_SIMULATED_DOCDIR}
+  RENAME README.lock-service.md COMPONENT simulated)
 
 include(${CMAKE_SOURCE_DIR}/docs/man/ManPages.cmake)
 foreach(tool qxhost qxfw)

@@ -16,8 +16,9 @@ for tool in "$host" "$fwtool"; do
     exit 1
   fi
 done
-# The plug-in finds the simulated driver through the loader's normal search.
-export LD_LIBRARY_PATH="$build/simulations${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+# The plug-in finds the simulated driver and the stand-in lock service through the
+# loader's normal search; it has no run path of its own.
+export LD_LIBRARY_PATH="$build/simulations:$build/simulations/syslatch${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 for command in info items props selftest status; do
   echo "== qxhost $command"
   "$host" "$command"

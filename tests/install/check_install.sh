@@ -14,20 +14,24 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 rm -rf "$scratch"
 mkdir -p "$scratch"
 
-# check_layout ROOT: the files where they belong, the simulated driver nowhere the
-# loader looks by default, and no run path into the build or source tree.
+# check_layout ROOT: the files where they belong, the stand-ins for the closed parts
+# nowhere the loader looks by default, and no run path on anything we install.
 check_layout() {
   local root=$1 lib="$1/$libdir"
   [ -L "$lib/libqxcntsae.so.1" ] || fail "$lib/libqxcntsae.so.1 is not the SONAME link"
   [ -e "$lib/libqxcntsae.so.1" ] || fail "$lib/libqxcntsae.so.1 dangles"
-  [ -e "$lib/libSysLatch.so.5" ] || fail "libSysLatch.so.5 is not beside the plug-in"
   [ -f "$lib/qxcntsae/simulated/libqxcntdrv.so.1" ] || fail "the simulated driver is missing"
+  [ -f "$lib/qxcntsae/simulated/libSysLatch.so.5" ] || fail "the stand-in lock service is missing"
+  readelf -d "$lib/libqxcntsae.so.1" | grep -q 'NEEDED.*\[libSysLatch\.so\.5\]' ||
+    fail "the plug-in does not link the lock service at load time"
+  check_lock_service_names "$lib/libqxcntsae.so.1"
   for tool in qxhost qxfw; do
     [ -x "$root/bin/$tool" ] || fail "$root/bin/$tool is missing"
     gzip -t "$root/share/man/man1/$tool.1.gz" || fail "the manual page of $tool is missing or damaged"
   done
   for dir in "$lib" "$root/lib"; do
     if compgen -G "$dir/libqxcntdrv.so*" >/dev/null; then fail "a driver library sits in $dir"; fi
+    if compgen -G "$dir/libSysLatch.so*" >/dev/null; then fail "a lock service library sits in $dir"; fi
   done
   local file paths
   while IFS= read -r -d '' file; do
@@ -36,17 +40,32 @@ check_layout() {
     case "$paths" in
       *"$build"* | *"$source"*) fail "$file keeps a build-tree run path: $paths" ;;
     esac
-    case "$file" in
-      */libqxcntsae.so.*) [ "$paths" = '$ORIGIN' ] || fail "$file has run path '$paths', not \$ORIGIN" ;;
-      *) [ -z "$paths" ] || fail "$file has a run path: $paths" ;;
-    esac
+    [ -z "$paths" ] || fail "$file has a run path: $paths"
   done < <(find "$root" -type f -print0)
 }
 
-# run_qxhost ROOT ARGS...: the installed qxhost with the installed simulated driver.
+# check_lock_service_names PLUGIN: the names the plug-in looks up at run time are
+# the ones it imports (none) or holds as text, and the architecture document names them.
+check_lock_service_names() {
+  local plugin=$1 name
+  if nm -D --undefined-only "$plugin" | grep -q 'ActionLock'; then
+    fail "the plug-in imports a lock service function; it must look them up"
+  fi
+  for name in _Z16ObtainActionLockRKN2qx4util10StringBaseIcwwEES4_RNS1_IwcwEE \
+              _Z16ObtainActionLockRN2qx4util10StringBaseIcwwEES3_RNS1_IwcwEE \
+              _Z16RemoveActionLockRKN2qx4util10StringBaseIcwwEE _Z16RemoveActionLockRN2qx4util10StringBaseIcwwEE; do
+    grep -qaF "$name" "$plugin" || fail "the plug-in does not look up $name"
+    grep -qF "$name" "$source/docs/architecture.md" || fail "docs/architecture.md does not name $name"
+  done
+  [ "$(strings -a "$plugin" | grep -c '^_Z16\(Obtain\|Remove\)ActionLock')" -eq 4 ] ||
+    fail "the plug-in looks up other lock service names than the four documented"
+}
+
+# run_qxhost ROOT ARGS...: the installed qxhost with the installed stand-ins, chosen
+# with the one documented variable.
 run_qxhost() {
   local root=$1; shift
-  env LD_LIBRARY_PATH="$root/$libdir/qxcntsae/simulated:$root/$libdir" "$root/bin/qxhost" "$@"
+  env LD_LIBRARY_PATH="$root/$libdir/qxcntsae/simulated" "$root/bin/qxhost" "$@"
 }
 
 expect_identity_and_properties() {
@@ -75,15 +94,24 @@ for package in qxcntsae qxcntsae-tools qxcntsae-simulated-controller; do
 done
 dpkg-deb -f "${deb[qxcntsae-tools]}" Depends | grep -qF "qxcntsae (= $version)" ||
   fail "qxcntsae-tools does not depend on qxcntsae $version"
+dpkg-deb -f "${deb[qxcntsae]}" Depends | grep -qw 'libsyslatch5' ||
+  fail "qxcntsae does not state its need for the platform's lock service"
+dpkg-deb -f "${deb[qxcntsae-simulated-controller]}" Provides | grep -qw 'libsyslatch5' ||
+  fail "the simulated package does not stand in for the lock service's package"
 for package in qxcntsae qxcntsae-tools; do
   dpkg-deb -c "${deb[$package]}" >"$scratch/$package.contents"
-  if grep -q 'libqxcntdrv' "$scratch/$package.contents"; then fail "$package carries a driver"; fi
+  if grep -q 'libqxcntdrv\|libSysLatch' "$scratch/$package.contents"; then fail "$package carries a closed part"; fi
 done
-dpkg-deb -c "${deb[qxcntsae-simulated-controller]}" | grep 'libqxcntdrv' >"$scratch/drivers.contents" || true
-[ -s "$scratch/drivers.contents" ] || fail "the simulated driver package has no driver"
-if grep -qv "\./usr/$libdir/qxcntsae/simulated/" "$scratch/drivers.contents"; then
-  fail "the simulated driver package puts a driver outside its private folder"
+dpkg-deb -c "${deb[qxcntsae]}" | awk '{print $NF}' | grep '\.so' >"$scratch/runtime.libraries" || true
+[ "$(grep -vc 'libqxcntsae\.so' "$scratch/runtime.libraries")" -eq 0 ] ||
+  fail "qxcntsae holds more than the plug-in: $(cat "$scratch/runtime.libraries")"
+dpkg-deb -c "${deb[qxcntsae-simulated-controller]}" | grep 'libqxcntdrv\|libSysLatch' >"$scratch/stand-ins.contents" || true
+[ "$(grep -c '\.so\.[0-9.]*$' "$scratch/stand-ins.contents")" -ge 2 ] || fail "the simulated package lacks a stand-in"
+if grep -qv "\./usr/$libdir/qxcntsae/simulated/" "$scratch/stand-ins.contents"; then
+  fail "the simulated package puts a stand-in outside its private folder"
 fi
+dpkg-deb -c "${deb[qxcntsae-simulated-controller]}" | grep -q 'README.driver.md' ||
+  fail "the simulator's README is not in the simulated package"
 
 root="$scratch/root"
 for file in "${deb[@]}"; do dpkg-deb -x "$file" "$root"; done
@@ -91,11 +119,12 @@ check_layout "$root/usr"
 expect_identity_and_properties "$root/usr" --plugin "$root/usr/$libdir/libqxcntsae.so.1"
 expect_identity_and_properties "$root/usr"
 
-# Without the simulated folder on the path the plug-in finds no driver: the package
-# did not put it where a real driver would be looked for.
+# Without the simulated folder on the path nothing simulated is found: the plug-in
+# cannot load without the platform's lock service, and says so.
 set +e
-env -u LD_LIBRARY_PATH "$root/usr/bin/qxhost" props >/dev/null 2>&1
+out=$(env -u LD_LIBRARY_PATH "$root/usr/bin/qxhost" props 2>&1)
 rc=$?
 set -e
-[ "$rc" -eq 4 ] || fail "qxhost props without the simulated driver exited $rc, not 4 (no items)"
+[ "$rc" -eq 3 ] || fail "qxhost props without the stand-ins exited $rc, not 3 (plug-in not loaded)"
+grep -q 'libSysLatch\.so\.5' <<<"$out" || fail "qxhost does not name the missing lock service: $out"
 echo "install checks passed"

@@ -43,15 +43,15 @@ class LocksCommand final : public Command {
   bool NeedsSession() const override { return false; }
 
   ExitCode RunWithoutSession(const std::string& pluginPath, const Output& output) override {
-    // The plug-in's own copy of the service first (its run path finds it); the
-    // loader's search when the plug-in does not load.
+    // The service the plug-in was linked with first; the loader's search when the
+    // plug-in does not load.
     const Library plugin(dlopen(pluginPath.c_str(), RTLD_LAZY | RTLD_LOCAL));
     Library service(plugin ? dlopen(kServiceName, RTLD_LAZY | RTLD_NOLOAD) : nullptr);
     if (!service) service.reset(dlopen(kServiceName, RTLD_LAZY | RTLD_LOCAL));
     if (!service) {
       throw HostFailure(E_FAIL, ExitCode::kLoadFailed, std::string("dlopen ") + kServiceName + ": " + LoaderText(),
-                        "The action-lock service is not installed beside the plug-in or on the loader's path; the "
-                        "plug-in cannot load without it either.");
+                        "The platform's action-lock service is not on the loader's path; the plug-in cannot load "
+                        "without it either. On a test machine, put the stand-ins' folder on LD_LIBRARY_PATH.");
     }
     dlerror();
     auto query = reinterpret_cast<HolderQuery>(dlsym(service.get(), kHolderQuery));

@@ -188,7 +188,8 @@ TEST_F(QxhostFirmware, LocksNamesTheHolderOrNone) {
   EXPECT_TRUE(Contains(host_.Run({"locks"}).out, "holder:  none"));
 }
 
-TEST_F(QxhostFirmware, LocksWithoutTheServiceSaysSoAndOtherCommandsAreUnaffected) {
+TEST_F(QxhostFirmware, LocksWithoutTheServiceSaysSo) {
+  host_.SetLoaderPath(QXSIM_DRIVER_DIR);
   const ProcessResult run = host_.RunRaw({"--json", "--plugin", host_.Path("nowhere/libqxcntsae.so.1"), "locks"});
   EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
   const nlohmann::json body = run.Json();
