@@ -57,7 +57,7 @@ check_lock_service_names() {
     grep -qaF "$name" "$plugin" || fail "the plug-in does not look up $name"
     grep -qF "$name" "$source/docs/architecture.md" || fail "docs/architecture.md does not name $name"
   done
-  [ "$(strings -a "$plugin" | grep -c '^_Z16\(Obtain\|Remove\)ActionLock')" -eq 4 ] ||
+  [ "$(strings -a "$plugin" | grep '^_Z16\(Obtain\|Remove\)ActionLock' | sort -u | wc -l)" -eq 4 ] ||
     fail "the plug-in looks up other lock service names than the four documented"
 }
 
