@@ -63,7 +63,7 @@ void cControllerDevice::UpdateProperties() {
 
 bool cControllerDevice::UpdateAttributes(const std::vector<std::uint32_t>&) { return false; }
 
-// No item lock: the bag copies itself under its own lock.
+// No item lock: the clone shares the bag's values until either writes, taken under the bag's own lock.
 ItqSysPropertyBag4* cControllerDevice::GetPropertyBag() { return accessor_.Clone().detach(); }
 
 std::string cControllerDevice::GetName() { return name_; }

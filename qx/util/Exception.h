@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "status/SourceInfo.h"
+#include "qx/util/SourceFile.h"
 
 namespace qx::util::exception {
 

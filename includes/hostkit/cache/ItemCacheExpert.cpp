@@ -16,7 +16,7 @@ constexpr std::uint32_t kAttributeDeferred = 2;
 }  // namespace
 
 ItemCacheExpert::ItemCacheExpert(ItemCacheInterface* cache, NotificationHandler* notifier, AutoTaskQueue* queue)
-    : cache_(cache), notifier_(notifier), queue_(queue), queueOwner_(queue) {}
+    : cache_(cache), notifier_(notifier), queue_(queue) {}
 
 ItemHandlePtr ItemCacheExpert::FindItem(const std::string& item) {
   cache_->Refresh();

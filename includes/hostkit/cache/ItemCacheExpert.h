@@ -52,7 +52,6 @@ class ItemCacheExpert {
   ItemCacheInterface* cache_;
   NotificationHandler* notifier_;
   TaskQueue* queue_;
-  AutoTaskQueue* queueOwner_;
 };
 
 }  // namespace hostkit
