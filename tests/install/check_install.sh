@@ -102,15 +102,17 @@ for package in qxcntsae qxcntsae-tools; do
   dpkg-deb -c "${deb[$package]}" >"$scratch/$package.contents"
   if grep -q 'libqxcntdrv\|libSysLatch' "$scratch/$package.contents"; then fail "$package carries a closed part"; fi
 done
-dpkg-deb -c "${deb[qxcntsae]}" | awk '{print $NF}' | grep '\.so' >"$scratch/runtime.libraries" || true
+awk '{print $NF}' "$scratch/qxcntsae.contents" | grep '\.so' >"$scratch/runtime.libraries" || true
 [ "$(grep -vc 'libqxcntsae\.so' "$scratch/runtime.libraries")" -eq 0 ] ||
   fail "qxcntsae holds more than the plug-in: $(cat "$scratch/runtime.libraries")"
-dpkg-deb -c "${deb[qxcntsae-simulated-controller]}" | grep 'libqxcntdrv\|libSysLatch' >"$scratch/stand-ins.contents" || true
+# Whole listings first: grep -q would close the pipe early, and pipefail would count dpkg-deb's SIGPIPE.
+dpkg-deb -c "${deb[qxcntsae-simulated-controller]}" >"$scratch/simulated.contents"
+grep 'libqxcntdrv\|libSysLatch' "$scratch/simulated.contents" >"$scratch/stand-ins.contents" || true
 [ "$(grep -c '\.so\.[0-9.]*$' "$scratch/stand-ins.contents")" -ge 2 ] || fail "the simulated package lacks a stand-in"
 if grep -qv "\./usr/$libdir/qxcntsae/simulated/" "$scratch/stand-ins.contents"; then
   fail "the simulated package puts a stand-in outside its private folder"
 fi
-dpkg-deb -c "${deb[qxcntsae-simulated-controller]}" | grep -q 'README.driver.md' ||
+grep -q 'README.driver.md' "$scratch/simulated.contents" ||
   fail "the simulator's README is not in the simulated package"
 
 root="$scratch/root"

@@ -18,7 +18,7 @@ TEST(HResultException, PayloadNamesRaiseSite) {
     EXPECT_EQ(e.Code(), E_NOTIMPL);
     EXPECT_STREQ(e.what(), "");
     ASSERT_NE(e.Payload(), nullptr);
-    EXPECT_STREQ(e.Payload(), R"({"file":"tests/status/HResultExceptionTest","line":281,"component":"qxcntsae"})");
+    EXPECT_STREQ(e.Payload(), R"({"file":"tests/hostkit/HResultExceptionTest","line":281,"component":"qxcntsae"})");
   }
 }
 
@@ -61,7 +61,7 @@ TEST(HResultException, EveryClassCarriesItsHResult) {
       EXPECT_EQ(hrError->Code(), row.hr);
       EXPECT_STREQ(e.what(), "");
       const std::string payload = hrError->Payload();
-      EXPECT_EQ(payload.rfind(R"({"file":"tests/status/HResultExceptionTest","line":)", 0), 0u) << payload;
+      EXPECT_EQ(payload.rfind(R"({"file":"tests/hostkit/HResultExceptionTest","line":)", 0), 0u) << payload;
       EXPECT_NE(payload.find(R"(,"component":"qxcntsae"})"), std::string::npos) << payload;
     }
   }

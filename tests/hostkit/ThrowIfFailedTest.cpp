@@ -36,7 +36,7 @@ TEST(ThrowIfFailed, FailureRaisesWithCodeAndRaiseSite) {
   } catch (const hostkit::HResultException& e) {
     EXPECT_EQ(e.Code(), QX_E_NOT_FOUND);
     EXPECT_STREQ(e.what(), "");
-    EXPECT_STREQ(e.Payload(), R"({"file":"tests/status/ThrowIfFailedTest","line":42,"component":"qxcntsae"})");
+    EXPECT_STREQ(e.Payload(), R"({"file":"tests/hostkit/ThrowIfFailedTest","line":42,"component":"qxcntsae"})");
   }
 }
 
