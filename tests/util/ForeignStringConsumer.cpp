@@ -26,26 +26,32 @@ struct ForeignStringView {
   char text[64];       // narrow: the bytes; wide: each character's low byte
 };
 
-__attribute__((visibility("default"))) ForeignStringView ForeignNarrowView(const void* string) {
-  const auto* s = static_cast<const ThreePointers<char>*>(string);
+}  // extern "C"
+
+namespace {
+
+template <class C>
+ForeignStringView View(const void* string) {
+  const auto* s = static_cast<const ThreePointers<C>*>(string);
   ForeignStringView view{};
   view.ownsBuffer = s->begin != nullptr;
   view.length = s->end - s->begin;
   view.capacity = s->capacityEnd - s->begin;
-  view.terminated = s->begin != nullptr && *s->end == '\0';
-  if (view.ownsBuffer && view.length >= 0 && view.length < 64) std::memcpy(view.text, s->begin, view.length);
+  view.terminated = s->begin != nullptr && *s->end == C{};
+  for (long i = 0; view.ownsBuffer && i < view.length && i < 63; ++i) view.text[i] = static_cast<char>(s->begin[i]);
   return view;
 }
 
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) ForeignStringView ForeignNarrowView(const void* string) {
+  return View<char>(string);
+}
+
 __attribute__((visibility("default"))) ForeignStringView ForeignWideView(const void* string) {
-  const auto* s = static_cast<const ThreePointers<wchar_t>*>(string);
-  ForeignStringView view{};
-  view.ownsBuffer = s->begin != nullptr;
-  view.length = s->end - s->begin;
-  view.capacity = s->capacityEnd - s->begin;
-  view.terminated = s->begin != nullptr && *s->end == L'\0';
-  for (long i = 0; view.ownsBuffer && i < view.length && i < 63; ++i) view.text[i] = static_cast<char>(s->begin[i]);
-  return view;
+  return View<wchar_t>(string);
 }
 
 // Frees the wide string's buffer and gives it a new one holding `text`.
