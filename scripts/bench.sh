@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the benchmarks (RelWithDebInfo, no sanitizers) in build/bench, runs them with
-# interleaved repetitions and prints each performance goal with its measured ratio.
+# interleaved repetitions and prints each performance goal with its measured ratio;
+# the contention benchmark runs in 5 processes of its own.
 # Usage: scripts/bench.sh [repetitions]   (default 10)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,11 +16,20 @@ cmake --build "$build" --target bench_crc32 bench_propertybag \
 out="$build/results"
 mkdir -p "$out"
 rm -f "$out"/*.json
-for bench in crc32/bench_crc32 propertybag/bench_propertybag expert/bench_expert_properties \
-  expert/bench_firmware_acceptance; do
-  name=$(basename "$bench")
+run() {  # run EXECUTABLE OUTPUT_NAME [benchmark options...]
+  bench=$1 name=$2; shift 2
   echo "running $name ($reps interleaved repetitions)" >&2
   "$build/bench/$bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$out/$name.json" --benchmark_out_format=json >/dev/null
+    --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@" >/dev/null
+}
+contention=BM_GetItemPropertiesThreads
+run crc32/bench_crc32 bench_crc32
+run propertybag/bench_propertybag bench_propertybag
+run expert/bench_expert_properties bench_expert_properties --benchmark_filter="-$contention"
+run expert/bench_firmware_acceptance bench_firmware_acceptance
+# The one-thread request figure follows each process's memory layout, so the
+# contention goals take the median over separate processes.
+for i in 1 2 3 4 5; do
+  run expert/bench_expert_properties "contention-$i" --benchmark_filter="$contention"
 done
 python3 "$root/bench/report_goals.py" "$out"/*.json

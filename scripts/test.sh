@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Every test: the normal build, the AddressSanitizer + UndefinedBehaviorSanitizer
 # build, the concurrency tests under ThreadSanitizer, then each fuzz target for a
-# bounded time (QX_FUZZ_SECONDS, default 60).
+# bounded time (QX_FUZZ_SECONDS, default 60). A suite fails when a test skips that
+# tests/expected-skips.txt does not expect on this machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${QX_JOBS:-$(nproc)}
 "$root/scripts/setup-deps.sh"
 
-run_suite() {  # run_suite DIR [ctest args...]
+run_suite() {  # run_suite DIR [ctest args...]; the skip count is printed even when a test fails
   local dir=$1; shift
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 "$@"
+  local junit="$dir/ctest-results.xml" status=0
+  rm -f "$junit"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 --output-junit "$junit" "$@" || status=$?
+  python3 "$root/scripts/check-skips.py" "$junit" "$root/tests/expected-skips.txt" || status=1
+  return "$status"
 }
 
 echo "== normal build"

@@ -1,8 +1,8 @@
 // Throughput of computeCrc32 beside the speed references every Linux machine has:
-// zlib's crc32() (a different CRC), memcpy, and a plain read of the same bytes.
-// Refuses to run when any implementation disagrees with the byte-table form.
+// zlib's crc32() (a different CRC), memcpy, and the fastest plain read of the same
+// bytes, which is the limit. Refuses to run when any implementation disagrees with
+// the byte-table form.
 #include <benchmark/benchmark.h>
-#include <emmintrin.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/readlimit/ReadKernels.h"
 #include "includes/crc32/Crc32Kernels.h"
 #include "includes/firmwareImageUtils.h"
 
@@ -61,20 +62,10 @@ void BM_Memcpy(benchmark::State& state) {
   Finish(state);
 }
 
-// Sums the buffer as 64-bit lanes with eight independent SSE2 accumulators.
+template <std::uint64_t (*Read)(const std::uint8_t*, std::size_t) noexcept>
 void BM_PlainRead(benchmark::State& state) {
   const std::uint8_t* data = RandomBytes().data();
-  const std::size_t length = Length(state);
-  for (auto _ : state) {
-    __m128i sum[8] = {};
-    for (std::size_t i = 0; i + 128 <= length; i += 128) {
-      for (int k = 0; k < 8; ++k) {
-        sum[k] = _mm_add_epi64(sum[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k)));
-      }
-    }
-    for (int k = 1; k < 8; ++k) sum[0] = _mm_add_epi64(sum[0], sum[k]);
-    benchmark::DoNotOptimize(sum[0]);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(Read(data, Length(state)));
   Finish(state);
 }
 
@@ -83,7 +74,8 @@ void Sizes(benchmark::internal::Benchmark* b) { b->Arg(kSmall)->Arg(kLarge)->Use
 BENCHMARK(BM_Crc32<computeCrc32>)->Name("BM_Crc32")->Apply(Sizes);
 BENCHMARK(BM_ZlibCrc32)->Apply(Sizes);
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
-BENCHMARK(BM_PlainRead)->Apply(Sizes);
+BENCHMARK(BM_PlainRead<qxbench::ReadFastest>)->Name("BM_PlainRead")->Apply(Sizes);
+BENCHMARK(BM_PlainRead<qxbench::ReadSse2>)->Name("BM_PlainReadSse2")->Apply(Sizes);
 BENCHMARK(BM_Crc32<computeCrc32Table>)->Name("BM_Crc32Table")->Apply(Sizes);
 
 // The benchmark only means something when every path computes the same checksum.
@@ -129,7 +121,11 @@ int main(int argc, char** argv) {
   if (Crc32VclmulSupported()) {
     benchmark::RegisterBenchmark("BM_Crc32Vclmul", BM_Crc32<computeCrc32Vclmul>)->Apply(Sizes);
   }
+  if (qxbench::ReadAvx2Supported()) {
+    benchmark::RegisterBenchmark("BM_PlainReadAvx2", BM_PlainRead<qxbench::ReadAvx2>)->Apply(Sizes);
+  }
   benchmark::AddCustomContext("crc32_implementation", Crc32ImplementationName());
+  benchmark::AddCustomContext("read_kernel", qxbench::ReadKernelName());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -2,16 +2,20 @@
 // beside a bare Clone of the bag it returns and a plain copy of a std::map holding
 // the same properties. Each call is timed on its own, so the counters give the
 // median and the 99th percentile of single calls. The same request from 1 and from
-// 8 host threads on the one item gives the throughput under contention.
+// 8 host threads on the one item gives the throughput under contention and the
+// share of the slowest thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -149,23 +153,67 @@ void BM_PlainMapCopyOfTheRequestBag(benchmark::State& state) {
   state.counters["properties"] = static_cast<double>(plain.size());
 }
 
-// One session shared by every thread of a run, as one host serves many callers.
-std::unique_ptr<e2e::PluginSession> gSharedSession;
+// Requests each caller completed in one window, all callers starting together.
+std::vector<std::uint64_t> CountsInWindow(e2e::PluginSession& session, int callers, std::chrono::milliseconds window,
+                                          std::chrono::duration<double>& elapsed, bool& failed) {
+  std::vector<std::uint64_t> counts(static_cast<std::size_t>(callers), 0);
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> anyFailed{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < callers; ++t) {
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (!go.load()) std::this_thread::yield();
+      std::uint64_t done = 0;
+      while (!stop.load(std::memory_order_relaxed)) {
+        ComPtr<ItqSysPropertyBag4> fresh;
+        if (session.GetItemProperties(e2e::kItemName, fresh) != S_OK) anyFailed = true;
+        // A request still running when the window closes does not count.
+        if (!stop.load(std::memory_order_relaxed)) ++done;
+      }
+      counts[static_cast<std::size_t>(t)] = done;
+    });
+  }
+  while (ready.load() < callers) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  go = true;
+  std::this_thread::sleep_for(window);
+  stop = true;
+  elapsed = std::chrono::steady_clock::now() - start;
+  for (std::thread& thread : threads) thread.join();
+  failed = anyFailed.load();
+  return counts;
+}
 
+// One session shared by every caller, as one host serves many. Each repetition is
+// one window; the counts per caller give the total throughput and show whether one
+// of them starves (slowest_thread_share: the slowest caller's count over the mean).
 void BM_GetItemPropertiesThreads(benchmark::State& state) {
-  if (state.thread_index() == 0) {
-    qxsim_reset();
-    gSharedSession = std::make_unique<e2e::PluginSession>();
-    ComPtr<ItqSysPropertyBag4> first;
-    gSharedSession->GetItemProperties(e2e::kItemName, first);
-  }
-  // Benchmark's threads start the loop together, after the setup above.
+  const int callers = static_cast<int>(state.range(0));
+  qxsim_reset();
+  e2e::PluginSession session;
+  const ComPtr<ItqSysPropertyBag4> bag = FirstBag(state, session);
+  if (!bag) return;
+  std::uint64_t total = 0;
+  double slowestShare = 0;
   for (auto _ : state) {
-    ComPtr<ItqSysPropertyBag4> fresh;
-    if (gSharedSession->GetItemProperties(e2e::kItemName, fresh) != S_OK) state.SkipWithError("request failed");
+    std::chrono::duration<double> elapsed{};
+    bool failed = false;
+    const std::vector<std::uint64_t> counts = CountsInWindow(session, callers, std::chrono::milliseconds(250), elapsed,
+                                                             failed);
+    if (failed) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    state.SetIterationTime(elapsed.count());
+    total = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+    const double mean = static_cast<double>(total) / callers;
+    slowestShare = mean == 0 ? 0 : static_cast<double>(*std::min_element(counts.begin(), counts.end())) / mean;
   }
-  state.SetItemsProcessed(state.iterations());
-  if (state.thread_index() == 0) gSharedSession.reset();
+  state.SetItemsProcessed(static_cast<std::int64_t>(total));
+  state.counters["slowest_thread_share"] = slowestShare;
 }
 
 void BM_CloneOfTheSameBag(benchmark::State& state) {
@@ -182,6 +230,6 @@ void BM_CloneOfTheSameBag(benchmark::State& state) {
 BENCHMARK(BM_GetItemProperties);
 BENCHMARK(BM_CloneOfTheSameBag);
 BENCHMARK(BM_PlainMapCopyOfTheRequestBag);
-BENCHMARK(BM_GetItemPropertiesThreads)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_GetItemPropertiesThreads)->ArgName("threads")->Arg(1)->Arg(8)->Iterations(1)->UseManualTime();
 
 }  // namespace

@@ -1,8 +1,8 @@
 // UpdateFirmware's examination of a valid 64 MiB firmware file through the
-// plug-in, from the call to the started update thread, beside one plain read pass
-// over the same bytes; and how far the heap grows while the file is examined.
+// plug-in, from the call to the started update thread, beside one pass of the
+// fastest plain read over the same bytes; and how far the heap grows while the
+// file is examined.
 #include <benchmark/benchmark.h>
-#include <emmintrin.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/readlimit/ReadKernels.h"
 #include "hostapi/BStr.h"
 #include "simulations/qxcntdrv/qxsim_control.h"
 #include "tests/expert/e2e/PluginSession.h"
@@ -150,25 +151,12 @@ void BM_FirmwareAcceptance(benchmark::State& state) {
 }
 BENCHMARK(BM_FirmwareAcceptance)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// One pass over the same bytes: 64-bit lane sums with eight SSE2 accumulators.
+// One pass over the same bytes with the read the checksum is measured against.
 void BM_PlainReadOfTheFile(benchmark::State& state) {
   const std::string& file = FirmwareFile();
   const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
   const std::size_t length = file.size();
-  for (auto _ : state) {
-    __m128i sum[8] = {};
-    std::size_t i = 0;
-    for (; i + 128 <= length; i += 128) {
-      for (int k = 0; k < 8; ++k) {
-        sum[k] = _mm_add_epi64(sum[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k)));
-      }
-    }
-    std::uint64_t tail = 0;
-    for (; i < length; ++i) tail += data[i];
-    for (int k = 1; k < 8; ++k) sum[0] = _mm_add_epi64(sum[0], sum[k]);
-    benchmark::DoNotOptimize(sum[0]);
-    benchmark::DoNotOptimize(tail);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(qxbench::ReadFastest(data, length));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(length));
 }
 BENCHMARK(BM_PlainReadOfTheFile)->UseRealTime()->Unit(benchmark::kMillisecond);

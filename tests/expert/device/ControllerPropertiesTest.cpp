@@ -24,29 +24,62 @@ constexpr ULONG kDouble = kPropTypeDouble;
 constexpr ULONG kGuid = kPropTypeGuid;
 constexpr ULONG kString = kPropTypeString;
 
+// A controller unlike the simulator's built-in one, so every published value that
+// comes from the driver traces to this file.
+constexpr char kControllerIni[] = R"([text]
+0x10000100 = "QX C-7400"
+0x10000200 = SN-7400-0815
+0x10000300 = "C-7400 rev. D"
+0x10000400 = 22.1.3f9
+0x10006400 = "QX IO-4"
+0x10006500 = 2.0.7
+0x1000CC00 = /dev/nvme0n1
+0x1000CD00 = NVMe
+0x1000CE00 = QXN512
+0x1000CF00 = Boot
+0x1000CC01 = /dev/sdc
+0x1000CD01 = USB
+0x1000CE01 = QXU32G
+0x1000CF01 = Exchange
+
+[u32]
+0x20000500 = 1
+0x20006600 = 4
+0x20013100 = 58
+0x20044C00 = 2
+0x2001F400 = 2
+0x20051400 = 5
+0x2000CB00 = 2
+0x2000D000 = 1000
+0x2000D001 = 2000
+0x2000C800 = 3000
+0x2000C900 = 1200
+0x2000CA00 = 1800
+)";
+
 struct Expected {
   ULONG tag;
   ULONG type;
   const wchar_t* value;
 };
 
-// Everything an item publishes for the simulator's default controller, in tag order.
-constexpr Expected kDefaultController[] = {
+// Everything an item publishes for that controller, in tag order.
+constexpr Expected kConfiguredController[] = {
     {0x01001000, kBool, L"true"},
     {0x01002000, kUInt, L"0"},
     {0x01003000, kUInt, L"0"},
     {0x01004000, kString, L"Qxonic"},
     {0x01005000, kUInt, L"0"},
-    {0x01006000, kString, L"QX C-7200"},
-    {0x01007000, kString, L"QXC7200-004711"},
+    {0x01006000, kString, L"QX C-7400"},
+    {0x01007000, kString, L"SN-7400-0815"},
     {0x01008000, kBool, L"true"},
     {0x0101C000, kInt, L"1"},
     {0x0101D000, kString, L"275aa763-ed7c-4e55-8df9-89dab3868dd6"},
     {0x01022000, kGuid, L"62D12178-F446-44B6-8100-2EC8A1E93861"},
     {0x01024000, kInt, L"1"},
     {0x0102A000, kInt, L"-500"},
-    {0x0102E000, kDouble, L"47"},
-    {0x0102F000, kString, L"21.8.0f158"},
+    {0x0102E000, kDouble, L"58"},
+    {0x0102F000, kString, L"22.1.3f9"},
     {0x01037000, kUInt, L"1376261"},
     {0x01038000, kBool, L"true"},
     {0x01039000, kInt, L"1"},
@@ -60,27 +93,27 @@ constexpr Expected kDefaultController[] = {
     {0x01065000, kString, L"CPU Temp"},
     {0x01066000, kDouble, L"nan"},
     {0x01067000, kDouble, L"nan"},
-    {0x01075000, kString, L"C-7200 rev. B"},
+    {0x01075000, kString, L"C-7400 rev. D"},
     {0x01086000, kUInt, L"1"},
-    {0x01089000, kInt, L"0"},
-    {0x1C000000, kString, L"QX IO-16"},
-    {0x1C001000, kString, L"3.2.1"},
-    {0x1C002000, kString, L"16"},
+    {0x01089000, kInt, L"3"},
+    {0x1C000000, kString, L"QX IO-4"},
+    {0x1C001000, kString, L"2.0.7"},
+    {0x1C002000, kString, L"4"},
     {0x1C00A000, kUInt, L"2"},
-    {0x1C00B000, kString, L"System storage"},
-    {0x1C00B001, kString, L"Data storage"},
-    {0x1C00C000, kString, L"/dev/mmcblk0"},
-    {0x1C00C001, kString, L"/dev/sda"},
-    {0x1C00D000, kString, L"eMMC"},
-    {0x1C00D001, kString, L"SATA SSD"},
-    {0x1C00E000, kString, L"QXE16G"},
-    {0x1C00E001, kString, L"QXS64G"},
-    {0x1C00F000, kDouble, L"15636365312"},
-    {0x1C00F001, kDouble, L"64015128576"},
-    {0x1C014000, kUInt, L"77784662"},
-    {0x1C015000, kUInt, L"31457280"},
-    {0x1C016000, kUInt, L"46327382"},
-    {0x1C017000, kUInt, L"0"},
+    {0x1C00B000, kString, L"Boot"},
+    {0x1C00B001, kString, L"Exchange"},
+    {0x1C00C000, kString, L"/dev/nvme0n1"},
+    {0x1C00C001, kString, L"/dev/sdc"},
+    {0x1C00D000, kString, L"NVMe"},
+    {0x1C00D001, kString, L"USB"},
+    {0x1C00E000, kString, L"QXN512"},
+    {0x1C00E001, kString, L"QXU32G"},
+    {0x1C00F000, kDouble, L"1024000"},
+    {0x1C00F001, kDouble, L"2048000"},
+    {0x1C014000, kUInt, L"3000"},
+    {0x1C015000, kUInt, L"1200"},
+    {0x1C016000, kUInt, L"1800"},
+    {0x1C017000, kUInt, L"5"},
 };
 
 // The driver reads of a first refresh, in order: sensor probe and reading, the
@@ -105,17 +138,25 @@ void ExpectPublished(ItqSysPropertyBag* bag, const Expected& row) {
 
 std::vector<ULONG> TagsOfTable() {
   std::vector<ULONG> tags;
-  for (const Expected& row : kDefaultController) tags.push_back(row.tag);
+  for (const Expected& row : kConfiguredController) tags.push_back(row.tag);
   return tags;
 }
 
-class ControllerPropertiesTest : public devicetest::DeviceTest {};
+class ControllerPropertiesTest : public devicetest::DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    ASSERT_EQ(LoadConfiguration(folder_.Write("controller.ini", kControllerIni)), 0);
+  }
+
+  qxtest::TemporaryFolder folder_;
+};
 
 TEST_F(ControllerPropertiesTest, FirstRefreshPublishesEveryPropertyWithItsTagTypeAndValue) {
   hostkit::Item& item = CreateItem();
   item.UpdateProperties();
   const ComPtr<ItqSysPropertyBag4> bag = BagOf(item);
-  for (const Expected& row : kDefaultController) ExpectPublished(bag.get(), row);
+  for (const Expected& row : kConfiguredController) ExpectPublished(bag.get(), row);
   EXPECT_EQ(TagsOf(bag.get()), TagsOfTable()) << "no property more, none less";
 }
 
@@ -140,7 +181,7 @@ TEST_F(ControllerPropertiesTest, LaterRefreshesReadOnlyTheSensorsAndTheControlle
   const ComPtr<ItqSysPropertyBag4> bag = BagOf(item);
   ExpectPublished(bag.get(), {0x0102E000, kDouble, L"52"});
   ExpectPublished(bag.get(), {0x1C017000, kUInt, L"3"});
-  ExpectPublished(bag.get(), {0x01006000, kString, L"QX C-7200"});
+  ExpectPublished(bag.get(), {0x01006000, kString, L"QX C-7400"});
 }
 
 TEST_F(ControllerPropertiesTest, FailedStaticReadLeavesThePublicationToBeRepeated) {
@@ -159,7 +200,7 @@ TEST_F(ControllerPropertiesTest, FailedStaticReadLeavesThePublicationToBeRepeate
   item.UpdateProperties();
   EXPECT_EQ(AttributeReadsSince(start), kFirstRefreshReads);
   const ComPtr<ItqSysPropertyBag4> bag = BagOf(item);
-  for (const Expected& row : kDefaultController) ExpectPublished(bag.get(), row);
+  for (const Expected& row : kConfiguredController) ExpectPublished(bag.get(), row);
 }
 
 TEST_F(ControllerPropertiesTest, FirmwareFileGroupFollowsTheControllersAnswer) {
@@ -299,7 +340,7 @@ TEST_F(ControllerPropertiesTest, SensorThatFailsItsProbeIsLeftOutAndTheRefreshGo
   ExpectPublished(bag.get(), {0x01064000, kInt, L"0"});
   for (ULONG tag : {0x01065000u, 0x0102E000u, 0x01066000u, 0x01067000u, 0x01089000u})
     EXPECT_NE(bag->Exists(tag), S_OK) << std::hex << tag;
-  ExpectPublished(bag.get(), {0x01006000, kString, L"QX C-7200"});
+  ExpectPublished(bag.get(), {0x01006000, kString, L"QX C-7400"});
 }
 
 TEST_F(ControllerPropertiesTest, FailingReadsAfterTheProbeBecomeSoftwareFaults) {
