@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "source/cControllerDeviceFirmwareAcceptance.h"
-#include "tools/qxfw/MappedFile.h"
+#include "tools/qxfw/FileCopy.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace qxfwtool {
@@ -160,10 +159,7 @@ void PrintText(const InspectOptions& options, std::size_t size, const FirmwareAc
 }  // namespace
 
 ExitCode RunInspect(const InspectOptions& options, std::ostream& out) {
-  const MappedFile file(options.path);
-  if (file.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw ToolError(ExitCode::kRefused, options.path + " is too large for a firmware image");
-  }
+  const qxtools::SealedFileCopy file = CopyFile(options.path);
   const FirmwareAcceptanceReport report =
       fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), options.model.value_or(""),
                                 options.installed, options.force);
