@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "tests/firmware/acceptance/AcceptanceImages.h"
@@ -54,7 +55,20 @@ Image NoCompleteSection() {
 const AcceptanceCase kCases[] = {
     {"a correct image is accepted", Default, kModel, kInstalled, false, Outcome::Accepted, S_OK, ""},
     {"an empty image is bad", [] { return Image{}; }, kModel, kInstalled, false, Outcome::Refused,
-     QX_E_FW_BAD_IMAGE, "ValidateImagePresent"},
+     QX_E_FW_BAD_IMAGE, "CheckFirstLine"},
+    {"an image of 8 bytes is refused by the begin", [] { return Image(8, 'F'); }, kModel, kInstalled, false,
+     Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckFirstLine"},
+    {"a byte before FileCRC:: is refused by the begin", accepttest::WithByteBeforeFirstLine, kModel, kInstalled,
+     false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckFirstLine"},
+    {"a header value beyond the limit is bad before it is copied",
+     [] { return Build(WithModelList(std::string(qxfw::kMaxValueLength + 1, 'M').c_str())); }, kModel, kInstalled,
+     false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "ParseHeader"},
+    {"a header value of exactly the limit is read",
+     [] { return Build(WithModelList(std::string(qxfw::kMaxValueLength, 'M').c_str())); }, kModel, kInstalled,
+     false, Outcome::Refused, QX_E_FW_WRONG_ITEM, "CheckModel"},
+    {"a section value beyond the limit is bad",
+     [] { return Build(WithSections({FwSection{std::string(qxfw::kMaxValueLength + 1, 'T'), {}, "abc"}})); },
+     kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "ParseHeader"},
     {"a missing header line fails the parse", NoPackageVersion, kModel, kInstalled, false, Outcome::Refused, E_FAIL,
      "ParseHeader"},
 
@@ -161,6 +175,13 @@ const AcceptanceCase kCases[] = {
        return Build(fields);
      },
      kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckSections"},
+
+    {"a ByteCount the thread reads past the image fails the update", accepttest::WithNegativeByteCount, kModel,
+     kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPayloadBounds"},
+    {"a ByteCount before the target is the one the thread writes", accepttest::WithByteCountBeforeTarget, kModel,
+     kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPayloadBounds"},
+    {"nothing is written when the version is installed", accepttest::WithNegativeByteCount, kModel, "21.8.0f158",
+     false, Outcome::SkippedSameVersion, S_OK, ""},
 };
 
 const std::uint8_t* DataOf(const Image& image) { return image.empty() ? nullptr : image.data(); }
@@ -174,9 +195,12 @@ TEST(FirmwareAcceptance, UpdatePathAndReportAgreeOnEveryImage) {
 
     fw::cFwFileParser header;
     bool skipped = false;
+    // The begin, UpdateFirmware and the update thread, in the order an update meets them.
     const HRESULT thrown = ResultOf([&] {
+      fw::CheckFirstLine(DataOf(image), SizeOf(image));
       fw::ValidateFirmwareImage(header, DataOf(image), SizeOf(image), row.model);
       skipped = fw::CheckFirmwareVersion(header, row.installed, row.force);
+      if (!skipped) fw::CheckPayloadBounds(header, SizeOf(image));
     });
     EXPECT_EQ(thrown, row.result);
     EXPECT_EQ(skipped, row.outcome == Outcome::SkippedSameVersion);
