@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +38,19 @@ std::size_t ReadFully(int fd, std::uint8_t* into, std::size_t length, const std:
   return done;
 }
 
+// Copies up to `length` bytes of `from` to `to`; the count copied.
+std::size_t CopyInto(int to, int from, std::size_t length, const std::string& path) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::sendfile(to, from, nullptr, std::min(kChunk * 64, length - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Refuse("cannot copy", path);
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 }  // namespace
 
 SealedFileCopy::SealedFileCopy(const std::string& path, std::uint64_t maxSize) {
@@ -45,18 +59,9 @@ SealedFileCopy::SealedFileCopy(const std::string& path, std::uint64_t maxSize) {
   if (expected > 0) {
     memory_.reset(::memfd_create("qx-file-copy", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (!memory_) Refuse("cannot make a copy of", path);
-    if (::ftruncate(memory_.get(), static_cast<off_t>(expected)) != 0) Refuse("cannot make room to copy", path);
-    {
-      MemoryMapping writable(::mmap(nullptr, expected, PROT_READ | PROT_WRITE, MAP_SHARED, memory_.get(), 0),
-                             expected);
-      if (writable.get() == MAP_FAILED) {
-        writable = MemoryMapping();
-        Refuse("cannot map a copy of", path);
-      }
-      if (ReadFully(file.fd.get(), static_cast<std::uint8_t*>(writable.get()), expected, path) != expected) {
-        Changed(path);
-      }
-    }  // a writable mapping would keep the write seal from being set
+    // The kernel copies from the page cache into the memory file: no page of
+    // the copy is faulted in one by one.
+    if (CopyInto(memory_.get(), file.fd.get(), expected, path) != expected) Changed(path);
   }
   std::uint8_t beyond = 0;
   if (ReadFully(file.fd.get(), &beyond, 1, path) != 0) Changed(path);
