@@ -33,8 +33,9 @@ std::string Field(Getter getter) {
 }
 
 // A line break ends a header line early; a key inside a header text would be
-// found there before its own line.
+// found there before its own line; the parser takes no value beyond its limit.
 bool Uncarried(std::string_view text) {
+  if (text.size() > qxfw::kMaxValueLength) return true;
   static constexpr std::string_view kKeys[] = {"FileCRC::", "FileFormat::", "SupportedModelList::",
                                                "PackageVersion::", "HardwareTarget::", "ByteCount::"};
   if (text.find_first_of("\r\n") != std::string_view::npos) return true;

@@ -105,6 +105,25 @@ DRIVER_REPLY = {
 }
 
 
+def agreement_body(count=b"3", payload=b"abc", before=b"", model=b"QX A-1"):
+    return (b"FileFormat::4\r\nSupportedModelList::" + model + b"\r\nPackageVersion::21.8.0f158\r\n" + before +
+            b"HardwareTarget::EmbeddedController\r\nByteCount::" + count + b"\r\n\r\n" + payload + b"\r\n")
+
+
+# Flags byte: bit 0 force, bits 1-2 installed version, bits 3-4 bytes before "FileCRC::".
+AGREEMENT = {
+    "accepted.bin": bytes([2 << 1]) + agreement_body(),
+    "skipped.bin": bytes([0]) + agreement_body(),
+    "forced.bin": bytes([1]) + agreement_body(),
+    "byte_before_first_line.bin": bytes([(1 << 3) | (1 << 1)]) + b" " + agreement_body(),
+    "negative_byte_count.bin": bytes([1 << 1]) + agreement_body(b"-4294967278", b"p" * 18),
+    "byte_count_before_target.bin": bytes([1 << 1]) + agreement_body(before=b"ByteCount::99999\r\n"),
+    "long_value.bin": bytes([1 << 1]) + agreement_body(model=b"M" * 4097),
+    "two_sections.bin": bytes([1 << 1]) + agreement_body()[:-2] +
+    b"HardwareTarget::EmbeddedController\r\nByteCount::1\r\n\r\nx\r\n",
+}
+
+
 def main():
     targets = (
         ("fuzz_firmware_parser", FIRMWARE),
@@ -113,6 +132,7 @@ def main():
         ("fuzz_utf8", UTF8),
         ("fuzz_json_scanner", JSON),
         ("fuzz_driver_reply", DRIVER_REPLY),
+        ("fuzz_firmware_agreement", AGREEMENT),
     )
     for target, files in targets:
         folder = ROOT / target

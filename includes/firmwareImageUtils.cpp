@@ -166,7 +166,8 @@ std::uint32_t getImageEnd(const std::uint8_t* data, std::uint32_t size, StatusBl
   return static_cast<std::uint32_t>(end);
 }
 
-void getValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::string& value, StatusBlock& status) {
+void findValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::uint64_t& first,
+               std::uint64_t& length, StatusBlock& status) {
   if (status.code < 0) return;
   if (data == nullptr || key == nullptr) {
     Report(status, qxfw::kInvalidParameter, kValueNull);
@@ -174,14 +175,14 @@ void getValue(const std::uint8_t* data, std::uint32_t size, const char* key, std
   }
   const std::uint32_t at = findString(data, size, 0, key, status);
   if (status.code < 0) return;
-  const std::uint64_t first = std::uint64_t{at} + std::strlen(key);
+  first = std::uint64_t{at} + std::strlen(key);
   std::uint64_t last = first;
   while (last < size && !(last + 1 < size && data[last] == '\r' && data[last + 1] == '\n')) ++last;
-  value.assign(reinterpret_cast<const char*>(data + first), static_cast<std::size_t>(last - first));
+  length = last - first;
 }
 
-void getLineValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::string& value,
-                  StatusBlock& status) {
+void findLineValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::uint64_t& first,
+                   std::uint64_t& length, StatusBlock& status) {
   if (status.code < 0) return;
   if (data == nullptr || key == nullptr) {
     Report(status, qxfw::kInvalidParameter, kLineValueNull);
@@ -194,16 +195,34 @@ void getLineValue(const std::uint8_t* data, std::uint32_t size, const char* key,
     return;
   }
   const void* lf = std::memchr(data + at, '\n', static_cast<std::size_t>(size - at));
-  const std::uint64_t first = at + keyLength;
+  const std::uint64_t start = at + keyLength;
   const std::uint64_t lfAt = lf == nullptr ? 0 : static_cast<const std::uint8_t*>(lf) - data;
   // The byte before the LF is the line's CR; a bare LF right after the key
   // leaves no room for one, so that line is malformed too.
-  if (lf == nullptr || lfAt < first + 1) {
+  if (lf == nullptr || lfAt < start + 1) {
     Report(status, qxfw::kMissing, kLineValueNoLineEnd);
     return;
   }
+  first = start;
+  length = lfAt - 1 - start;
+}
+
+void getValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::string& value, StatusBlock& status) {
+  std::uint64_t first = 0;
+  std::uint64_t length = 0;
+  findValue(data, size, key, first, length, status);
+  if (status.code < 0) return;
+  value.assign(reinterpret_cast<const char*>(data + first), static_cast<std::size_t>(length));
+}
+
+void getLineValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::string& value,
+                  StatusBlock& status) {
+  std::uint64_t first = 0;
+  std::uint64_t length = 0;
+  findLineValue(data, size, key, first, length, status);
+  if (status.code < 0) return;
   try {
-    value.assign(reinterpret_cast<const char*>(data + first), static_cast<std::size_t>(lfAt - 1 - first));
+    value.assign(reinterpret_cast<const char*>(data + first), static_cast<std::size_t>(length));
   } catch (const std::bad_alloc&) {
     Report(status, qxfw::kOutOfMemory, kLineValueNoMemory);
   }

@@ -18,6 +18,11 @@ constexpr std::int64_t kInvalidParameter = -52005;  // null image or text
 constexpr std::int64_t kOutOfMemory = -52000;
 constexpr std::int64_t kNoByteCount = static_cast<std::int32_t>(0x8004037FU);
 
+// The longest header or section value the parser takes. Real values are a few
+// bytes; a longer one is a hostile file, refused before anything is copied, so
+// the memory a parse needs does not grow with the file's line lengths.
+constexpr std::uint64_t kMaxValueLength = 4096;
+
 constexpr const char* kHardwareTargetKey = "HardwareTarget::";
 constexpr const char* kByteCountKey = "ByteCount::";
 constexpr const char* kFileCrcKey = "FileCRC::";
@@ -48,6 +53,15 @@ void getImageOffset(const std::uint8_t* data, std::uint32_t size, std::uint32_t&
 
 // Position just after the first section's payload; size on failure.
 std::uint32_t getImageEnd(const std::uint8_t* data, std::uint32_t size, StatusBlock& status);
+
+// Where getValue's text lies, [first, first + length), found the same way
+// and without copying it.
+void findValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::uint64_t& first,
+               std::uint64_t& length, StatusBlock& status);
+
+// Where getLineValue's text lies, found the same way and without copying it.
+void findLineValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::uint64_t& first,
+                   std::uint64_t& length, StatusBlock& status);
 
 // The text after the first key up to the next CR LF, or to the end of the image.
 void getValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::string& value, StatusBlock& status);

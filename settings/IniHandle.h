@@ -47,6 +47,10 @@ constexpr std::int32_t kIniFileMissing = -22;
 constexpr std::int32_t kIniCannotOpen = -5001;
 constexpr std::int32_t kIniReadError = -5002;
 
+// A settings file of a few lines; anything larger is no settings file and is
+// treated as missing.
+constexpr std::size_t kIniMaxFileSize = std::size_t{1} << 20;
+
 // Lookup results.
 constexpr std::int32_t kIniFound = 1;
 constexpr std::int32_t kIniAbsent = 0;

@@ -10,8 +10,8 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 }  // namespace
 
-IniLineReader::IniLineReader(std::FILE* file, std::string pending)
-    : file_(file), chunk_(std::max(kChunkSize, pending.size())) {
+IniLineReader::IniLineReader(std::FILE* file, std::string pending, std::size_t limit)
+    : file_(file), chunk_(std::max(kChunkSize, pending.size())), remaining_(limit) {
   std::copy(pending.begin(), pending.end(), chunk_.begin());
   length_ = pending.size();
 }
@@ -20,6 +20,8 @@ IniLineReader::Fill IniLineReader::Refill() {
   if (chunk_.size() != kChunkSize) chunk_.assign(kChunkSize, '\0');
   position_ = 0;
   length_ = std::fread(chunk_.data(), 1, kChunkSize, file_);
+  if (length_ > remaining_) return Fill::kTooLarge;
+  remaining_ -= length_;
   if (length_ > 0) return Fill::kData;
   return std::ferror(file_) != 0 ? Fill::kError : Fill::kEnd;
 }
@@ -32,6 +34,7 @@ IniLineReader::Result IniLineReader::Next(std::string& line) {
     if (position_ == length_) {
       const Fill fill = Refill();
       if (fill == Fill::kError) return Result::kReadError;
+      if (fill == Fill::kTooLarge) return Result::kTooLarge;
       if (fill == Fill::kEnd) return atLineStart ? Result::kEnd : Result::kLine;
     }
     const char c = chunk_[position_++];

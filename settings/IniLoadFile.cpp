@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -35,12 +38,14 @@ bool IsWideText(const std::string& head) {
 std::int32_t ReadSections(std::FILE* file, std::string head, const IniHandle& handle,
                           std::vector<IniSection>& sections, std::uint32_t& firstMalformed) {
   if (StartsWith(head, "\xEF\xBB\xBF", 3)) head.erase(0, 3);
-  qxini::IniLineReader reader(file, std::move(head));
+  const std::size_t limit = kIniMaxFileSize - std::min(kIniMaxFileSize, head.size());
+  qxini::IniLineReader reader(file, std::move(head), limit);
   qxini::IniLineParser parser(handle, sections);
   std::string line;
   for (;;) {
     const qxini::IniLineReader::Result result = reader.Next(line);
     if (result == qxini::IniLineReader::Result::kReadError) return kIniReadError;
+    if (result == qxini::IniLineReader::Result::kTooLarge) return kIniFileMissing;
     if (result == qxini::IniLineReader::Result::kEnd) break;
     parser.Apply(line);
   }
@@ -54,11 +59,23 @@ std::int32_t ReadSections(std::FILE* file, std::string head, const IniHandle& ha
 std::int32_t IniLoadFile(IniHandle* handle, const char* path) {
   if (handle == nullptr || path == nullptr) return kIniFileMissing;
   // Close-on-exec: the plug-in lives in a host that may start other programs.
-  FilePtr file(std::fopen(path, "rbe"));
-  if (!file) return Exists(path) ? kIniCannotOpen : kIniFileMissing;
+  // Non-blocking: a FIFO in the file's place would otherwise stall the caller.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Exists(path) ? kIniCannotOpen : kIniFileMissing;
+  FilePtr file(::fdopen(fd, "rb"));
+  if (!file) {
+    ::close(fd);
+    return kIniOutOfMemory;
+  }
   try {
     struct stat info {};
-    const std::time_t modified = ::fstat(::fileno(file.get()), &info) == 0 ? info.st_mtime : 0;
+    if (::fstat(fd, &info) != 0) return kIniReadError;
+    // A folder cannot be read, as before. Otherwise only a regular file of
+    // settings size is read: a device, a FIFO or a huge file in its place is no
+    // settings file, and the defaults apply.
+    if (S_ISDIR(info.st_mode)) return kIniReadError;
+    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kIniMaxFileSize) return kIniFileMissing;
+    const std::time_t modified = info.st_mtime;
     std::string head(4, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), file.get()));
     if (std::ferror(file.get()) != 0) return kIniReadError;

@@ -26,10 +26,6 @@ constexpr const char* kConfigurationMarker = "/etc/qxonic/share/config.cdf";
 constexpr std::uint32_t kFirmwareFileKind = 1;
 constexpr std::uint32_t kFirmwareOtherKind = 2;
 constexpr const char* kFirmwareFileType = ".bin";
-constexpr char kFirstLineKey[] = "FileCRC::";
-constexpr std::uint32_t kFirstLineKeyLength = sizeof kFirstLineKey - 1;
-constexpr std::uint32_t kSmallestImage = 9;
-static_assert(kFirstLineKeyLength <= kSmallestImage, "the first line's key is read only from a large enough image");
 
 constexpr std::uint32_t kModelNameTag = 0x01006000;
 constexpr std::uint32_t kInstalledVersionTag = 0x0102F000;
@@ -46,8 +42,6 @@ constexpr std::uint32_t kLockRefusedLine = 687;
 constexpr std::uint32_t kNotPermittedLine = 1064;
 constexpr std::uint32_t kBadKindLine = 701;
 constexpr std::uint32_t kBadFileTypeLine = 710;
-constexpr std::uint32_t kImageTooSmallLine = 719;
-constexpr std::uint32_t kNotAFirmwareFileLine = 725;
 constexpr std::uint32_t kTokenHeldLine = 731;
 constexpr std::uint32_t kBusyStateLine = 751;
 constexpr std::uint32_t kTokenRaceLine = 1091;
@@ -120,12 +114,8 @@ void cControllerDevice::CheckFirmwareFile(const std::string& fileType, IUnknown*
   const hostkit::BinaryImageHandle handle(image);
   const std::uint8_t* bytes = handle.GetBytes();
   const std::uint32_t count = handle.GetByteCount();
-  if (count < kSmallestImage || bytes == nullptr) {
-    throw hostkit::FirmwareBadImageException(DeviceSiteAt(kImageTooSmallLine));
-  }
-  if (!std::equal(kFirstLineKey, kFirstLineKey + kFirstLineKeyLength, reinterpret_cast<const char*>(bytes))) {
-    throw hostkit::FirmwareBadImageException(DeviceSiteAt(kNotAFirmwareFileLine));
-  }
+  // Shared with the file tools, so that a check predicts the begin.
+  CheckFirstLine(bytes, count);
 }
 
 void cControllerDevice::CreateUpdateToken() {
@@ -141,10 +131,11 @@ void cControllerDevice::ClearUpdateToken() {
 }
 
 // The guard also covers the update thread's release, which races with a
-// begin on a host thread.
+// begin on a host thread. An id is held only when the service granted it, so
+// it is given back whether or not the marker file is still there: a marker
+// removed meanwhile must not leave the system-wide lock held.
 void cControllerDevice::ReleaseActionLock() noexcept {
   try {
-    if (!ConfigurationMarkerPresent()) return;
     const std::lock_guard<cControllerMutex> hold(actionLockGuard_);
     if (actionLockId_.empty()) return;
     cSysLatchBinding::Linked().Remove(actionLockId_);

@@ -1,5 +1,6 @@
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,14 @@ constexpr std::string_view kModelPrefix = "QX ";
 constexpr const char* kControllerTarget = "EmbeddedController";
 // "FileCRC::" and the CR LF that end the first line.
 constexpr std::uint64_t kFileCrcLineOverhead = 11;
+
+constexpr char kFirstLineKey[] = "FileCRC::";
+constexpr std::uint32_t kFirstLineKeyLength = sizeof kFirstLineKey - 1;
+constexpr std::uint32_t kSmallestImage = 9;
+static_assert(kFirstLineKeyLength <= kSmallestImage, "the first line's key is read only from a large enough image");
+// The begin step's raise sites keep the item's file and their lines.
+constexpr std::uint32_t kImageTooSmallLine = 719;
+constexpr std::uint32_t kNotAFirmwareFileLine = 725;
 
 constexpr std::uint32_t kMajorLimit = 255;
 constexpr std::uint32_t kMinorLimit = 15;
@@ -119,6 +128,26 @@ bool ParseFirmwareVersion(const std::string& text, std::uint32_t& packed) {
   return true;
 }
 
+void CheckFirstLine(const std::uint8_t* data, std::uint32_t size) {
+  const auto site = [](std::uint32_t line) {
+    return SourceInfo{"source/cControllerDevice", line, qxsrc::kComponent};
+  };
+  if (size < kSmallestImage || data == nullptr) throw hostkit::FirmwareBadImageException(site(kImageTooSmallLine));
+  if (!std::equal(kFirstLineKey, kFirstLineKey + kFirstLineKeyLength, reinterpret_cast<const char*>(data))) {
+    throw hostkit::FirmwareBadImageException(site(kNotAFirmwareFileLine));
+  }
+}
+
+std::optional<std::uint64_t> PayloadByteCount(const tFirmwareImage& section, std::uint64_t imageSize) {
+  const std::uint64_t count = ReadAsStrtoul(section.byteCount);
+  if (section.offset > imageSize || count > imageSize - section.offset) return std::nullopt;
+  return count;
+}
+
+void CheckPayloadBounds(const cFwFileParser& header, std::uint32_t size) {
+  if (!PayloadByteCount(header.getImages().front(), size)) QX_THROW(hostkit::FirmwareBadImageException);
+}
+
 void ValidateImagePresent(const std::uint8_t* data, std::uint32_t size) {
   if (data == nullptr || size == 0) QX_THROW(hostkit::FirmwareBadImageException);
 }
@@ -191,6 +220,11 @@ bool CheckFirmwareVersion(const cFwFileParser& header, const std::string& instal
   return CompareWithInstalled(CheckPackageVersion(header), installedVersion, force);
 }
 
+std::string ShownText(const std::string& text) {
+  if (text.size() <= kShownTextLimit) return text;
+  return text.substr(0, kShownTextLimit) + "... (" + std::to_string(text.size() - kShownTextLimit) + " more bytes)";
+}
+
 const char* ToString(FirmwareRuleOutcome outcome) {
   switch (outcome) {
     case FirmwareRuleOutcome::Passed: return "passed";
@@ -211,7 +245,7 @@ const char* ToString(FirmwareAcceptanceOutcome outcome) {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) { return "\"" + ShownText(text) + "\""; }
 
 std::string Hex32(std::uint32_t value) {
   char text[11];
@@ -295,8 +329,21 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
   cFwFileParser header;
   const char* const kNoHeader = "Not checked: the header could not be read.";
 
+  const bool begun = RunRule(
+      report, "CheckFirstLine", true, "",
+      [&] {
+        CheckFirstLine(data, size);
+        return std::string("The file begins with \"FileCRC::\", as the begin step requires.");
+      },
+      [&](const RuleFailure&) {
+        if (data == nullptr || size <= 8) {
+          return std::string("The begin step refuses an image of 8 bytes or less.");
+        }
+        return std::string("The begin step refuses the file: its first 9 bytes are not \"FileCRC::\".");
+      });
+
   const bool present = RunRule(
-      report, "ValidateImagePresent", true, "",
+      report, "ValidateImagePresent", begun, "Not checked: the begin step refuses the file.",
       [&] {
         ValidateImagePresent(data, size);
         return "The image holds " + std::to_string(size) + " bytes.";
@@ -323,7 +370,7 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
       report, "CheckFileFormat", parsed, kNoHeader,
       [&] {
         CheckFileFormat(header);
-        return "FileFormat " + fields.fileFormat + " is supported.";
+        return "FileFormat " + ShownText(fields.fileFormat) + " is supported.";
       },
       [&](const RuleFailure& f) {
         if (fields.fileFormat.empty()) return std::string("FileFormat is empty.");
@@ -348,7 +395,7 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
       report, "CheckChecksum", parsed, kNoHeader,
       [&] {
         CheckChecksum(header, data, size);
-        return "FileCRC " + fields.fileCrc + " matches the checksum.";
+        return "FileCRC " + ShownText(fields.fileCrc) + " matches the checksum.";
       },
       [&](const RuleFailure&) {
         if (fields.fileCrc.empty()) return std::string("FileCRC is empty.");
@@ -377,7 +424,7 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
       report, "CheckPackageVersion", parsed, kNoHeader,
       [&] {
         fileVersion = CheckPackageVersion(header);
-        return "PackageVersion " + fields.packageVersion + " (" + Hex32(fileVersion) + ").";
+        return "PackageVersion " + ShownText(fields.packageVersion) + " (" + Hex32(fileVersion) + ").";
       },
       [&](const RuleFailure&) {
         if (fields.packageVersion.empty()) return std::string("PackageVersion is empty.");
@@ -385,7 +432,7 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
       });
 
   bool skipped = false;
-  RunRule(
+  const bool goesAhead = RunRule(
       report, "CompareWithInstalled", versionUsable, "Not checked: the package version is not usable.",
       [&] {
         skipped = CompareWithInstalled(fileVersion, installedVersion, force);
@@ -393,13 +440,33 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
           return "The installed version " + Quoted(installedVersion) + " cannot be read; the update goes ahead.";
         }
         if (skipped) return std::string("The installed firmware has the same version; nothing to install.");
-        if (fileVersion > *report.installedVersion) return "Newer than the installed " + installedVersion + ".";
+        if (fileVersion > *report.installedVersion) return "Newer than the installed " + ShownText(installedVersion) + ".";
         if (fileVersion == *report.installedVersion) return std::string("The same version as installed, forced.");
-        return "Older than the installed " + installedVersion + ", forced.";
+        return "Older than the installed " + ShownText(installedVersion) + ", forced.";
       },
       [&](const RuleFailure&) {
-        return "PackageVersion " + fields.packageVersion + " is older than the installed " + installedVersion +
+        return "PackageVersion " + ShownText(fields.packageVersion) + " is older than the installed " +
+               ShownText(installedVersion) +
                "; only a forced update installs it.";
+      });
+
+  bool accepted = goesAhead && !skipped;
+  for (const FirmwareRuleVerdict& verdict : report.rules) {
+    if (verdict.outcome == FirmwareRuleOutcome::Failed) accepted = false;
+  }
+  RunRule(
+      report, "CheckPayloadBounds", accepted,
+      skipped ? "Not checked: nothing is written." : "Not checked: the update does not start.",
+      [&] {
+        CheckPayloadBounds(header, size);
+        const std::uint64_t count = PayloadByteCount(fields.images.front(), size).value_or(0);
+        return "The update thread writes " + std::to_string(count) + " payload bytes from offset " +
+               std::to_string(fields.images.front().offset) + ", inside the image.";
+      },
+      [&](const RuleFailure&) {
+        return "ByteCount " + Quoted(fields.images.front().byteCount) +
+               ", as the update thread reads it, reaches past the end of the image: the update would fail in "
+               "state 5 with the invalid file message.";
       });
 
   for (const FirmwareRuleVerdict& verdict : report.rules) {

@@ -20,6 +20,11 @@ namespace nQxControllerSysApiExpert_16_2 {
 // its limit; `packed` is written only on success.
 bool ParseFirmwareVersion(const std::string& text, std::uint32_t& packed);
 
+// The begin step's look at a firmware file: more than 8 bytes at a non-null
+// address, starting with "FileCRC::". Raises hostkit::FirmwareBadImageException
+// at the item's own raise sites.
+void CheckFirstLine(const std::uint8_t* data, std::uint32_t size);
+
 // The rules, in the order the update applies them. Each raises the
 // hostkit::HResultException subclass (or the parser's qxerr::Exception) the
 // update would fail with, and returns normally when the image passes.
@@ -34,6 +39,14 @@ std::uint32_t CheckPackageVersion(const cFwFileParser& header);
 // True when the update is to be skipped: the installed version is the same
 // and force is off.
 bool CompareWithInstalled(std::uint32_t fileVersion, const std::string& installedVersion, bool force);
+
+// The byte count the update thread hands the driver: the section's ByteCount
+// text read the way strtoul does. Empty when the payload it describes would
+// not lie inside an image of `imageSize` bytes; the thread then writes nothing.
+std::optional<std::uint64_t> PayloadByteCount(const tFirmwareImage& section, std::uint64_t imageSize);
+// The thread's bounds guard as a rule: raises hostkit::FirmwareBadImageException
+// when PayloadByteCount of the first section is empty.
+void CheckPayloadBounds(const cFwFileParser& header, std::uint32_t size);
 
 // The checksum a FileCRC text has to match: computeCrc32 over everything after
 // the FileCRC line (the text plus "FileCRC::" and CR LF). Empty when the image
@@ -79,11 +92,19 @@ struct FirmwareAcceptanceReport {
   std::string reason;     // one sentence: why accepted, skipped or refused
 };
 
+// A file's text as a report shows it: whole when short, else its first
+// kShownTextLimit bytes and how many were left out. A hostile file may make its
+// texts long; reports that repeat them stay small.
+constexpr std::size_t kShownTextLimit = 160;
+std::string ShownText(const std::string& text);
+
 const char* ToString(FirmwareRuleOutcome outcome);
 const char* ToString(FirmwareAcceptanceOutcome outcome);
 
-// Runs every rule that its predecessors let run and reports each verdict; the
-// outcome is what UpdateFirmware would do with this image.
+// Runs every rule that its predecessors let run and reports each verdict: the
+// begin step's, UpdateFirmware's and the update thread's. The outcome is what
+// an update of this image would end with; a refusal by the thread's bounds
+// guard is an update that fails in state 5 after UpdateFirmware accepted it.
 FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::uint32_t size,
                                                const std::string& modelName, const std::string& installedVersion,
                                                bool force);

@@ -121,3 +121,7 @@ QXSIM_EXPORT std::uint32_t qxsim_openControllerCount(void) { return Sim().OpenCo
 QXSIM_EXPORT std::uint64_t qxsim_lastPayload(void* buffer, std::uint64_t capacity) {
   return Sim().LastPayload(buffer, capacity);
 }
+
+QXSIM_EXPORT std::uint64_t qxsim_writtenPayload(void* buffer, std::uint64_t capacity) {
+  return Sim().WrittenPayload(buffer, capacity);
+}

@@ -47,6 +47,7 @@ void Simulator::Load() {
   openWatchdogs_.clear();
   nextHandle_ = kFirstHandle;
   lastPayload_.clear();
+  writtenPayload_.clear();
   lastPayloadSize_ = 0;
 
   const std::string config = EnvironmentValue("QXSIM_CONFIG");
@@ -203,6 +204,9 @@ Status Simulator::UpdateFirmware2(Handle controller, const void* payload, std::u
   --heldUpdates_;
   // Writing the image takes a while on a real controller; other calls go on meanwhile.
   changed_.wait_for(lock, std::chrono::milliseconds(settings_.updateDurationMs), resetMeanwhile);
+  // A controller takes the payload in over the whole write; these are the bytes
+  // its last part would have read.
+  writtenPayload_.assign(bytes, bytes + std::min<std::uint64_t>(byteCount, kKeptPayloadBytes));
   return settings_.updateResult;
 }
 
@@ -367,6 +371,15 @@ std::uint64_t Simulator::LastPayload(void* buffer, std::uint64_t capacity) {
     std::memcpy(buffer, lastPayload_.data(), std::min<std::uint64_t>(capacity, lastPayload_.size()));
   }
   return lastPayloadSize_;
+}
+
+std::uint64_t Simulator::WrittenPayload(void* buffer, std::uint64_t capacity) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  if (buffer != nullptr && !writtenPayload_.empty()) {
+    std::memcpy(buffer, writtenPayload_.data(), std::min<std::uint64_t>(capacity, writtenPayload_.size()));
+  }
+  return writtenPayload_.size();
 }
 
 }  // namespace qxsim

@@ -58,6 +58,7 @@ class Simulator {
   bool CallLogEntry(std::uint64_t index, qxsim_call& entry);
   std::uint32_t OpenControllerCount();
   std::uint64_t LastPayload(void* buffer, std::uint64_t capacity);
+  std::uint64_t WrittenPayload(void* buffer, std::uint64_t capacity);
 
  private:
   struct Call {
@@ -94,6 +95,7 @@ class Simulator {
   bool holdUpdates_ = false;
   std::uint32_t heldUpdates_ = 0;
   std::vector<unsigned char> lastPayload_;
+  std::vector<unsigned char> writtenPayload_;  // read again as the write ends
   std::uint64_t lastPayloadSize_ = 0;
 };
 

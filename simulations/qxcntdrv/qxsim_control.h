@@ -64,6 +64,9 @@ int32_t qxsim_callLogEntry(uint64_t index, struct qxsim_call* entry); /* 0, or -
 uint32_t qxsim_openControllerCount(void);
 /* Copies the start of the last accepted update payload; returns its full byte count. */
 uint64_t qxsim_lastPayload(void* buffer, uint64_t capacity);
+/* The same bytes as the driver read them again at the end of that write; returns how
+   many were kept. Differs from qxsim_lastPayload when they changed during the write. */
+uint64_t qxsim_writtenPayload(void* buffer, uint64_t capacity);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,7 @@
 #include "tests/firmware/FwImageBuilder.h"
 
+#include <algorithm>
+
 #include "includes/firmwareImageUtils.h"
 
 namespace fwtest {
@@ -18,6 +20,7 @@ BuiltImage BuildFwImage(const FwImageFields& fields) {
   AddLine(body, "FileFormat::", fields.fileFormat);
   AddLine(body, "SupportedModelList::", fields.supportedModelList);
   AddLine(body, "PackageVersion::", fields.packageVersion);
+  body += fields.beforeSections;
   std::vector<std::size_t> payloadInBody;
   for (const FwSection& section : fields.sections) {
     body += "HardwareTarget::" + section.target + "\r\n";
@@ -27,10 +30,12 @@ BuiltImage BuildFwImage(const FwImageFields& fields) {
   }
   body += fields.tail;
 
-  const std::uint32_t crc = computeCrc32(reinterpret_cast<const std::uint8_t*>(body.data()),
-                                         static_cast<std::uint32_t>(body.size()));
+  const std::size_t lead = std::min<std::size_t>(fields.lead.size(), 2);
+  const std::string hashed = std::string("\r\n").substr(2 - lead) + body;
+  const std::uint32_t crc = computeCrc32(reinterpret_cast<const std::uint8_t*>(hashed.data()),
+                                         static_cast<std::uint32_t>(hashed.size()));
   built.fileCrc = std::to_string(crc);
-  const std::string first = "FileCRC::" + built.fileCrc + "\r\n";
+  const std::string first = fields.lead.substr(0, lead) + "FileCRC::" + built.fileCrc + "\r\n";
   built.bytes = first + body;
   for (std::size_t at : payloadInBody) built.payloadAt.push_back(static_cast<std::uint32_t>(first.size() + at));
   return built;

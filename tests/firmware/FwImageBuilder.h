@@ -20,8 +20,12 @@ struct FwImageFields {
   std::optional<std::string> fileFormat = "4";
   std::optional<std::string> supportedModelList = "QX A-1";
   std::optional<std::string> packageVersion = "21.8.0f158";
+  std::string beforeSections;  // bytes between the header lines and the first section
   std::vector<FwSection> sections = {FwSection{}};
   std::string tail = "\r\n";  // bytes after the last payload
+  // Bytes before the FileCRC line, at most 2: the checksum then still covers
+  // what the acceptance step hashes, from the FileCRC text's length + 11 on.
+  std::string lead;
 };
 
 struct BuiltImage {

@@ -1,10 +1,14 @@
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -246,6 +250,65 @@ TEST(IniHandleApi, NullArgumentsFindNothing) {
   EXPECT_EQ(IniGetU32(handle.get(), nullptr, "k", &value), kIniAbsent);
   EXPECT_EQ(IniGetU32(handle.get(), "A", "k", nullptr), kIniAbsent);
   EXPECT_NE(IniLoadFile(nullptr, "/nonexistent"), kIniOk);
+}
+
+// Loads `path` in a child process, so a load that blocks or reads for ever is
+// killed and reported instead of stalling the test; the load's result, or
+// nothing when it did not end within ten seconds.
+std::optional<std::int32_t> LoadInChild(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    IniHandlePtr handle(IniCreate());
+    const std::int32_t loaded = IniLoadFile(handle.get(), path.c_str());
+    std::uint32_t value = 0;
+    const bool empty = handle->sections.empty() && IniGetU32(handle.get(), "Shared", "k", &value) == kIniAbsent;
+    ::_exit(loaded == kIniFileMissing && empty ? 0 : loaded == kIniOk ? 2 : 3);
+  }
+  if (child < 0) return std::nullopt;
+  for (int waited = 0; waited < 1000; ++waited) {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      if (!WIFEXITED(status)) return std::nullopt;
+      return WEXITSTATUS(status) == 0 ? kIniFileMissing : WEXITSTATUS(status) == 2 ? kIniOk : kIniReadError;
+    }
+    ::usleep(10000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return std::nullopt;
+}
+
+// A FIFO without a writer, a device, or a file far beyond settings size in the
+// settings file's place: the load neither blocks nor reads without end, and the
+// defaults apply as for a missing file.
+TEST_F(IniFileTest, NonRegularAndOversizedFilesCountAsMissing) {
+  const std::string fifo = dir_.PathOf("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string urandom = dir_.PathOf("urandom.ini");
+  ASSERT_EQ(::symlink("/dev/urandom", urandom.c_str()), 0);
+  const std::string zero = dir_.PathOf("zero.ini");
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const std::string huge = dir_.Write("huge.ini", "[Shared]\nk=5\n");
+  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kIniMaxFileSize) + 1), 0);
+  const std::string largest = dir_.Write("largest.ini", "[Shared]\nk=5\n");
+  ASSERT_EQ(::truncate(largest.c_str(), static_cast<off_t>(kIniMaxFileSize)), 0);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    std::int32_t result;
+  };
+  const Case cases[] = {
+      {"a FIFO without a writer", fifo, kIniFileMissing},
+      {"a link to /dev/urandom", urandom, kIniFileMissing},
+      {"a link to /dev/zero", zero, kIniFileMissing},
+      {"a regular file one byte over the limit", huge, kIniFileMissing},
+      {"a regular file of exactly the limit", largest, kIniOk},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(LoadInChild(row.path), std::optional<std::int32_t>(row.result));
+  }
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "source/cControllerDeviceFirmwareAcceptance.h"
-#include "tools/qxfw/MappedFile.h"
+#include "tools/qxfw/FileCopy.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace qxfwtool {
@@ -20,7 +19,7 @@ using fw::FirmwareRuleOutcome;
 using fw::FirmwareRuleVerdict;
 
 // Without a model only these say whether the file itself is sound.
-constexpr const char* kFileRules[] = {"ValidateImagePresent", "ParseHeader", "CheckChecksum"};
+constexpr const char* kFileRules[] = {"CheckFirstLine", "ValidateImagePresent", "ParseHeader", "CheckChecksum"};
 
 std::string Hex(std::uint32_t value) {
   char text[11];
@@ -80,17 +79,19 @@ void PrintJson(const InspectOptions& options, std::size_t size, const FirmwareAc
                std::ostream& out) {
   nlohmann::json sections = nlohmann::json::array();
   for (const fw::tFirmwareImage& image : report.header.images) {
-    sections.push_back({{"target", image.hardwareTarget}, {"byteCount", image.byteCount}, {"offset", image.offset}});
+    sections.push_back({{"target", fw::ShownText(image.hardwareTarget)},
+                        {"byteCount", fw::ShownText(image.byteCount)},
+                        {"offset", image.offset}});
   }
   nlohmann::json doc = {
       {"file", options.path},
       {"size", size},
       {"header",
        {{"parsed", report.headerParsed},
-        {"fileCrc", report.header.fileCrc},
-        {"fileFormat", report.header.fileFormat},
-        {"supportedModelList", report.header.supportedModelList},
-        {"packageVersion", report.header.packageVersion},
+        {"fileCrc", fw::ShownText(report.header.fileCrc)},
+        {"fileFormat", fw::ShownText(report.header.fileFormat)},
+        {"supportedModelList", fw::ShownText(report.header.supportedModelList)},
+        {"packageVersion", fw::ShownText(report.header.packageVersion)},
         {"sections", sections}}},
   };
   nlohmann::json checksum = RuleJson(Verdict(report, "CheckChecksum"));
@@ -118,14 +119,15 @@ void PrintText(const InspectOptions& options, std::size_t size, const FirmwareAc
                std::ostream& out) {
   const fw::FirmwareHeaderFields& header = report.header;
   out << "file:               " << options.path << " (" << size << " bytes)\n"
-      << "FileCRC:            " << header.fileCrc << "\n"
-      << "FileFormat:         " << header.fileFormat << "\n"
-      << "SupportedModelList: " << header.supportedModelList << "\n"
-      << "PackageVersion:     " << header.packageVersion << "\n"
+      << "FileCRC:            " << fw::ShownText(header.fileCrc) << "\n"
+      << "FileFormat:         " << fw::ShownText(header.fileFormat) << "\n"
+      << "SupportedModelList: " << fw::ShownText(header.supportedModelList) << "\n"
+      << "PackageVersion:     " << fw::ShownText(header.packageVersion) << "\n"
       << "sections:           " << header.images.size() << "\n";
   for (std::size_t i = 0; i < header.images.size(); ++i) {
     const fw::tFirmwareImage& image = header.images[i];
-    out << "  [" << i << "] target " << image.hardwareTarget << ", byte count " << image.byteCount << ", offset "
+    out << "  [" << i << "] target " << fw::ShownText(image.hardwareTarget) << ", byte count "
+        << fw::ShownText(image.byteCount) << ", offset "
         << image.offset << "\n";
   }
   const FirmwareRuleVerdict& checksum = Verdict(report, "CheckChecksum");
@@ -160,10 +162,7 @@ void PrintText(const InspectOptions& options, std::size_t size, const FirmwareAc
 }  // namespace
 
 ExitCode RunInspect(const InspectOptions& options, std::ostream& out) {
-  const MappedFile file(options.path);
-  if (file.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw ToolError(ExitCode::kRefused, options.path + " is too large for a firmware image");
-  }
+  const qxtools::SealedFileCopy file = CopyFile(options.path);
   const FirmwareAcceptanceReport report =
       fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), options.model.value_or(""),
                                 options.installed, options.force);

@@ -7,7 +7,7 @@
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "tools/qxfw/AtomicFileWriter.h"
 #include "tools/qxfw/FirmwarePacker.h"
-#include "tools/qxfw/MappedFile.h"
+#include "tools/qxfw/FileCopy.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace qxfwtool {
@@ -31,7 +31,7 @@ ExitCode RunPack(const PackOptions& options, std::ostream& out, std::ostream& er
     err << "qxfw: warning: version " << options.version << " is not a valid firmware version; "
         << "the controller will refuse this file\n";
   }
-  const MappedFile payload(options.payloadPath);
+  const qxtools::SealedFileCopy payload = CopyFile(options.payloadPath);
   FirmwarePackage package;
   package.fileFormat = options.fileFormat;
   package.model = options.model;

@@ -1,6 +1,7 @@
-// The host's firmware-image object: a firmware file mapped read-only, handed to
-// BeginFirmwareUpdate and UpdateFirmware. The mapping lives as long as the last
-// reference, so an update thread holding one keeps reading valid bytes.
+// The host's firmware-image object: a sealed copy of a firmware file, handed to
+// BeginFirmwareUpdate and UpdateFirmware. The bytes the plug-in checks are the
+// bytes its update thread hands to the driver, whatever happens to the file
+// meanwhile, and they live as long as the last reference.
 #pragma once
 
 #include <memory>
@@ -10,7 +11,7 @@
 #include "includes/hostkit/CQXComObjectRootEx.h"
 #include "includes/hostkit/ComPtr.h"
 #include "includes/hostkit/QXInterfaceMap.h"
-#include "tools/qxhost/ReadOnlyFileMapping.h"
+#include "tools/common/SealedFileCopy.h"
 
 namespace qxhost {
 
@@ -23,7 +24,7 @@ class FirmwareImageObject : public virtual CQXComObjectRootEx<CQXComMultiThreadM
     return QXInterfaceMap(kEntries);
   }
 
-  explicit FirmwareImageObject(std::unique_ptr<ReadOnlyFileMapping> file) : file_(std::move(file)) {}
+  explicit FirmwareImageObject(qxtools::SealedFileCopy file) : file_(std::move(file)) {}
 
   HRESULT GetByteCount(ULONG* count) override;
   HRESULT GetBytes(const std::uint8_t** bytes) override;
@@ -32,11 +33,12 @@ class FirmwareImageObject : public virtual CQXComObjectRootEx<CQXComMultiThreadM
   virtual ~FirmwareImageObject() = default;
 
  private:
-  std::unique_ptr<ReadOnlyFileMapping> file_;
+  qxtools::SealedFileCopy file_;
 };
 
-// Maps `path` and wraps it; raises HostFailure when the file cannot be read or is
-// larger than an image count can say.
+// Copies `path` and wraps it; raises HostFailure when the file cannot be read,
+// is not a regular file, changed while it was copied, or is larger than an
+// image count can say.
 ComPtr<ItqSysFirmwareImage> OpenFirmwareImage(const std::string& path);
 
 }  // namespace qxhost

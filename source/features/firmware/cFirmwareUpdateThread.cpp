@@ -1,9 +1,10 @@
 #include "source/features/firmware/cFirmwareUpdateThread.h"
 
-#include <cstdlib>
+#include <optional>
 
 #include "includes/hostkit/HResultExceptions.h"
 #include "source/cControllerDevice.h"
+#include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "status/QxErrException.h"
 #include "status/StatusNames.h"
 
@@ -77,7 +78,10 @@ void cFirmwareUpdateThread::run() {
   std::int32_t state = kStateApplied;
   const std::string* message = &kRebootMessage;
   try {
-    WriteImage();
+    if (!WriteImage()) {
+      state = kStateFailed;
+      message = &kInvalidFileMessage;
+    }
   } catch (const qxerr::Exception& e) {
     state = kStateFailed;
     message = &MessageForDriverStatus(e.Code());
@@ -93,27 +97,25 @@ void cFirmwareUpdateThread::run() {
   Finish(state, *message);
 }
 
-void cFirmwareUpdateThread::WriteImage() {
+bool cFirmwareUpdateThread::WriteImage() {
   const std::uint8_t* bytes = image_.GetBytes();
   // UpdateFirmware no longer touches the record once this thread runs.
   const cFwFileParser header = device_->ImageHeader();
   const std::string version = header.getPackageVersion();
   const tFirmwareImage first = header.getImages().front();
-  // The text is a NUL-terminated copy, so strtoul stays within it.
-  const std::uint64_t byteCount = std::strtoul(first.byteCount.c_str(), nullptr, 10);
-  // The ByteCount is the file's own claim: the driver must not be sent
-  // beyond the end of the image.
-  const std::uint64_t available = image_.GetByteCount();
-  if (first.offset > available || byteCount > available - first.offset) {
-    QX_THROW(hostkit::FirmwareBadImageException);
-  }
-  device_->Driver().updateFirmware2(bytes + first.offset, byteCount, force_ & 0xFFu);
+  // The ByteCount is the file's own claim: the driver must not be sent beyond
+  // the end of the image. A claim past it is an invalid file, which the host
+  // is told in the words the driver's own refusal would get.
+  const std::optional<std::uint64_t> byteCount = PayloadByteCount(first, image_.GetByteCount());
+  if (!byteCount) return false;
+  device_->Driver().updateFirmware2(bytes + first.offset, *byteCount, force_ & 0xFFu);
   try {
     device_->Driver().setAttributeUTF8(kInstalledVersionAttribute, version.c_str());
   } catch (const qxerr::Exception& e) {
     // A controller that does not keep the version attribute has still taken the image.
     if (e.Code() != kDriverNotSupported) throw;
   }
+  return true;
 }
 
 void cFirmwareUpdateThread::Finish(std::int32_t state, const std::string& message) noexcept {

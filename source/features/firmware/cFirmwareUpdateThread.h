@@ -26,7 +26,8 @@ class cFirmwareUpdateThread : public cControllerDeviceThread {
   void run() override;
 
  private:
-  void WriteImage();
+  // False when the payload the header describes lies outside the image.
+  bool WriteImage();
   void Finish(std::int32_t state, const std::string& message) noexcept;
 
   hostkit::BinaryImageHandle image_;

@@ -15,11 +15,35 @@ constexpr std::uint32_t kSupportedModelListLine = 87;
 constexpr std::uint32_t kPackageVersionLine = 99;
 constexpr std::uint32_t kImagesLine = 111;
 constexpr std::uint32_t kPayloadOutsideLine = 117;
+constexpr std::uint32_t kValueTooLongLine = 123;
 
+void RefuseLongValue(std::uint64_t length) {
+  if (length > qxfw::kMaxValueLength) QX_THROW_AT(hostkit::FirmwareBadImageException, kValueTooLongLine);
+}
+
+// The value's length is judged before it is copied: one line as long as the
+// file must not cost a copy of the file.
 void ReadHeaderLine(const std::uint8_t* data, std::uint32_t size, const char* key, std::string& field) {
   StatusBlock status;
+  std::uint64_t first = 0;
+  std::uint64_t length = 0;
+  findLineValue(data, size, key, first, length, status);
+  ThrowIfError(status);
+  RefuseLongValue(length);
   getLineValue(data, size, key, field, status);
   ThrowIfError(status);
+}
+
+// As getValue, with the same length limit; leaves an error in `status` as
+// getValue would.
+void ReadSectionValue(const std::uint8_t* data, std::uint32_t size, const char* key, std::string& value,
+                      StatusBlock& status) {
+  std::uint64_t first = 0;
+  std::uint64_t length = 0;
+  findValue(data, size, key, first, length, status);
+  if (status.code < 0) return;
+  RefuseLongValue(length);
+  getValue(data, size, key, value, status);
 }
 
 // A missing key or terminator inside a section is the normal end of the list;
@@ -53,8 +77,8 @@ void cFwFileParser::parse(const std::uint8_t* data, std::uint32_t size) {
     tFirmwareImage image;
     {
       StatusBlock status;
-      getValue(section, rest, qxfw::kHardwareTargetKey, image.hardwareTarget, status);
-      getValue(section, rest, qxfw::kByteCountKey, image.byteCount, status);
+      ReadSectionValue(section, rest, qxfw::kHardwareTargetKey, image.hardwareTarget, status);
+      ReadSectionValue(section, rest, qxfw::kByteCountKey, image.byteCount, status);
       if (SectionStepDone(status)) return;
     }
     std::uint32_t payload = 0;

@@ -13,7 +13,8 @@ namespace nQxControllerSysApiExpert_16_2 {
 class cFwFileParser {
  public:
   // Fills the record from an image. Raises qxerr::Exception with the failing
-  // routine's status, or hostkit::FirmwareBadImageException; the record may
+  // routine's status, or hostkit::FirmwareBadImageException (a payload outside
+  // the image, or a value longer than qxfw::kMaxValueLength); the record may
   // then be partly filled.
   void parse(const std::uint8_t* data, std::uint32_t size);
 

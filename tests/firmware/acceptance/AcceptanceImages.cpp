@@ -46,6 +46,23 @@ Image WithPayloadFlipped(const fwtest::FwImageFields& fields) {
   return image;
 }
 
+Image WithByteBeforeFirstLine() {
+  fwtest::FwImageFields fields;
+  fields.lead = " ";
+  return Build(fields);
+}
+
+Image WithNegativeByteCount() {
+  // %u negates modulo 2^32: -4294967278 is 18 to the parser.
+  return Build(WithSections({fwtest::FwSection{"EmbeddedController", "-4294967278", std::string(18, 'p')}}));
+}
+
+Image WithByteCountBeforeTarget() {
+  fwtest::FwImageFields fields;
+  fields.beforeSections = "ByteCount::99999\r\n";
+  return Build(fields);
+}
+
 HRESULT ResultOf(const std::function<void()>& run) {
   try {
     run();

@@ -26,6 +26,15 @@ Image WithFileCrc(const fwtest::FwImageFields& fields, const std::function<std::
 // A correct image with its last payload byte changed after the checksum was taken.
 Image WithPayloadFlipped(const fwtest::FwImageFields& fields);
 
+// The files behind the checks that once told a file accepted that the update
+// refuses: a byte before "FileCRC::"; a ByteCount the parser wraps to the
+// payload's length but the update thread reads as a huge number; a ByteCount
+// line before the section's target, which the record keeps while the parser
+// sizes the payload from the one after the target. Each has a correct FileCRC.
+Image WithByteBeforeFirstLine();
+Image WithNegativeByteCount();
+Image WithByteCountBeforeTarget();
+
 // The HRESULT the boundary would return for whatever `run` raises; S_OK when it returns.
 HRESULT ResultOf(const std::function<void()>& run);
 

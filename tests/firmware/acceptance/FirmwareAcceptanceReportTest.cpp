@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "includes/firmwareImageUtils.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "tests/firmware/acceptance/AcceptanceImages.h"
 
@@ -13,9 +14,10 @@ using accepttest::Build;
 using accepttest::Image;
 using fw::FirmwareRuleOutcome;
 
-constexpr const char* kRuleOrder[] = {"ValidateImagePresent", "ParseHeader",   "CheckFileFormat",
-                                      "CheckModel",           "CheckChecksum", "CheckSections",
-                                      "CheckPackageVersion",  "CompareWithInstalled"};
+constexpr const char* kRuleOrder[] = {"CheckFirstLine",      "ValidateImagePresent", "ParseHeader",
+                                      "CheckFileFormat",     "CheckModel",           "CheckChecksum",
+                                      "CheckSections",       "CheckPackageVersion",  "CompareWithInstalled",
+                                      "CheckPayloadBounds"};
 constexpr std::size_t kRuleCount = std::size(kRuleOrder);
 
 fw::FirmwareAcceptanceReport Evaluate(const Image& image, const char* model = "QX A-1",
@@ -65,14 +67,16 @@ TEST(FirmwareAcceptanceReport, IndependentRulesStillRunAfterAnEarlierRefusal) {
   // report shows both.
   const Image image = accepttest::WithPayloadFlipped(accepttest::WithModelList("QX B-7"));
   const fw::FirmwareAcceptanceReport report = Evaluate(image);
+  // Nothing is written once a rule refused, so the thread's guard is not reached.
   const std::vector<FirmwareRuleOutcome> expected = {
       FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed,
-      FirmwareRuleOutcome::Failed, FirmwareRuleOutcome::Failed, FirmwareRuleOutcome::Passed,
-      FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed};
+      FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Failed, FirmwareRuleOutcome::Failed,
+      FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed,
+      FirmwareRuleOutcome::NotReached};
   EXPECT_EQ(Outcomes(report), expected);
   EXPECT_EQ(report.result, QX_E_FW_WRONG_ITEM);
-  EXPECT_EQ(report.reason, report.rules[3].sentence);
-  EXPECT_EQ(report.rules[4].result, QX_E_FW_BAD_IMAGE);
+  EXPECT_EQ(report.reason, report.rules[4].sentence);
+  EXPECT_EQ(report.rules[5].result, QX_E_FW_BAD_IMAGE);
 }
 
 struct NotReachedCase {
@@ -83,15 +87,15 @@ struct NotReachedCase {
 };
 
 const NotReachedCase kNotReachedCases[] = {
-    {"no image: nothing after the presence check runs", [] { return Image{}; }, 1, 0},
+    {"no image: nothing after the begin's check runs", [] { return Image{}; }, 1, 0},
     {"no header: none of the header rules runs",
      [] {
        fwtest::FwImageFields fields;
        fields.fileFormat.reset();
        return Build(fields);
      },
-     2, 1},
-    {"no usable version: no comparison", [] { return Build(accepttest::WithVersion("21.8")); }, 7, 6},
+     3, 2},
+    {"no usable version: no comparison", [] { return Build(accepttest::WithVersion("21.8")); }, 8, 7},
 };
 
 TEST(FirmwareAcceptanceReport, RulesWhoseInputIsMissingAreNotReached) {
@@ -119,7 +123,22 @@ TEST(FirmwareAcceptanceReport, FailedParseStillShowsTheFieldsItRead) {
   EXPECT_EQ(report.header.fileFormat, "4");
   EXPECT_EQ(report.header.supportedModelList, "QX A-1");
   EXPECT_TRUE(report.header.packageVersion.empty());
-  EXPECT_NE(report.rules[1].sentence.find("-52012"), std::string::npos);
+  EXPECT_NE(report.rules[2].sentence.find("-52012"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A hostile file may fill a value up to the parser's limit; the sentences that
+// repeat it stay short.
+TEST(FirmwareAcceptanceReport, SentencesCutLongValues) {
+  const std::string model(qxfw::kMaxValueLength, 'M');
+  const fw::FirmwareAcceptanceReport report = Evaluate(Build(accepttest::WithModelList(model.c_str())));
+  ASSERT_EQ(report.header.supportedModelList, model);  // the record itself keeps the whole text
+  ASSERT_EQ(report.result, QX_E_FW_WRONG_ITEM);
+  EXPECT_LT(report.reason.size(), 2 * fw::kShownTextLimit + 100) << report.reason;
+  EXPECT_NE(report.reason.find("more bytes"), std::string::npos) << report.reason;
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ TEST_F(QxfwCommandLine, JsonReportMatchesTheFile) {
   EXPECT_EQ(bytes.substr(offset, 5), "image");
   EXPECT_EQ(std::to_string(report.at("checksum").at("computed").get<std::uint32_t>()), header.at("fileCrc"));
 
-  ASSERT_EQ(report.at("rules").size(), 8u);
-  EXPECT_EQ(report.at("rules")[3].at("rule"), "CheckModel");
-  EXPECT_EQ(report.at("rules")[3].at("outcome"), "failed");
+  ASSERT_EQ(report.at("rules").size(), 10u);
+  EXPECT_EQ(report.at("rules")[4].at("rule"), "CheckModel");
+  EXPECT_EQ(report.at("rules")[4].at("outcome"), "failed");
   EXPECT_EQ(report.at("verdict").at("outcome"), "refused");
   EXPECT_EQ(report.at("verdict").at("result"), "0x80040386");
 }

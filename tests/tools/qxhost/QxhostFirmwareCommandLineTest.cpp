@@ -167,7 +167,7 @@ TEST_F(QxhostFirmware, CheckReportsEveryRuleAndTheHResultTheUpdateWouldMeet) {
     EXPECT_EQ(body.value("hresult", ""), c.hresult);
     EXPECT_EQ(body.value("model", ""), kModel);
     EXPECT_EQ(body.value("installed_version", ""), kInstalled);
-    ASSERT_EQ(body.at("rules").size(), 9u) << body.dump();
+    ASSERT_EQ(body.at("rules").size(), 11u) << body.dump();
     EXPECT_EQ(body["rules"][0].value("rule", ""), "FileNamePattern");
     for (const nlohmann::json& rule : body["rules"]) {
       const bool shouldFail = c.failedRule != nullptr && rule.value("rule", "") == c.failedRule;

@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
+#include <fcntl.h>
 
+#include "simulations/qxcntdrv/qxsim_control.h"
 #include "tools/qxfw/FirmwarePacker.h"
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/HostFailure.h"
@@ -69,6 +73,33 @@ TEST_F(UpdateInProcess, AnUpdateWhileARebootIsPendingIsRefusedUnlessForced) {
     EXPECT_NE(e.Sentence().find("--force"), std::string::npos) << e.Sentence();
   }
   EXPECT_EQ(Update(session, {file_, "--force"}), qxhost::ExitCode::kOk) << err_.str();
+}
+
+// Someone who can write the file rewrites the payload's first bytes while the
+// driver writes it: the driver still reads the bytes the plug-in checked.
+TEST_F(UpdateInProcess, TheDriverWritesTheBytesThatWereCheckedWhileTheFileIsRewritten) {
+  std::ifstream in(file_, std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t payloadAt = original.rfind("image");
+  ASSERT_NE(payloadAt, std::string::npos);
+
+  std::ostringstream events;
+  qxhost::PluginSession session(QXHOST_PLUGIN_PATH, events);
+  qxsim_holdFirmwareUpdates(1);
+  qxhost::ExitCode exit = qxhost::ExitCode::kInternal;
+  std::thread updater([&] { exit = Update(session, {file_, "--force"}); });
+  qxsim_waitForHeldUpdates(1);  // checked, and handed to the driver
+  const int fd = ::open(file_.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, "EVIL", 4, static_cast<off_t>(payloadAt)), 4);
+  ::close(fd);
+  qxsim_holdFirmwareUpdates(0);
+  updater.join();
+  EXPECT_EQ(exit, qxhost::ExitCode::kOk) << out_.str() << err_.str();
+
+  char written[16] = {};
+  ASSERT_EQ(qxsim_writtenPayload(written, sizeof written), 5u);
+  EXPECT_EQ(std::string(written, 5), "image");
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// qxfw inspect --model, qxhost check and qxhost update against the simulated
+// controller, over every file of the acceptance table: the two tools that
+// judge a file predict what the real update does with it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/firmware/acceptance/AcceptanceCases.h"
+#include "tests/tools/qxhost/QxhostProcess.h"
+
+namespace {
+
+using accepttest::AcceptanceCase;
+using qxhosttest::ProcessResult;
+using qxhosttest::QxhostProcess;
+using Outcome = nQxControllerSysApiExpert_16_2::FirmwareAcceptanceOutcome;
+
+constexpr const char kInvalidFile[] =
+    "The system failed to update the firmware because the firmware file is invalid. Obtain the latest version of "
+    "the firmware file and update again. If this error persists, contact QX support.";
+
+const char* Word(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Accepted: return "accepted";
+    case Outcome::SkippedSameVersion: return "skipped";
+    case Outcome::Refused: break;
+  }
+  return "refused";
+}
+
+std::string InspectVerdict(const ProcessResult& run) {
+  switch (run.exitCode) {
+    case 0: return "accepted";
+    case 5: return "skipped";
+    case 4: return "refused";
+  }
+  return "exit " + std::to_string(run.exitCode) + ": " + run.err;
+}
+
+std::string CheckVerdict(const ProcessResult& run) {
+  const nlohmann::json body = nlohmann::json::parse(run.out, nullptr, false);
+  if (body.is_discarded()) return "no JSON: " + run.err;
+  const std::string outcome = body.value("outcome", "");
+  if (outcome.empty()) return "exit " + std::to_string(run.exitCode) + ": " + run.err;
+  return outcome;
+}
+
+std::string UpdateVerdict(const ProcessResult& run, std::string& message) {
+  const nlohmann::json body = nlohmann::json::parse(run.out, nullptr, false);
+  if (!body.is_discarded()) message = body.value("message", "");
+  if (run.exitCode == 5) return "refused";
+  if (run.exitCode != 0 || body.is_discarded()) return "exit " + std::to_string(run.exitCode) + ": " + run.err;
+  const std::string outcome = body.value("outcome", "");
+  return outcome == "applied" ? "accepted" : outcome;
+}
+
+// The simulator's text values in its configuration syntax.
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+TEST(VerdictAgreement, InspectAndCheckPredictTheUpdateForEveryAcceptanceFile) {
+  if (geteuid() != 0 && access("/etc/qxonic/share/config.cdf", F_OK) != 0) {
+    GTEST_SKIP() << "updates need root without the marker file";
+  }
+  QxhostProcess host;
+  host.SetEnv("SYSLATCH_DIR", host.Path("latch"));
+  const std::string file = host.Path("fw.bin");
+  for (std::size_t i = 0; i < accepttest::kAcceptanceCaseCount; ++i) {
+    const AcceptanceCase& row = accepttest::kAcceptanceCases[i];
+    SCOPED_TRACE(row.name);
+    const accepttest::Image image = row.image();
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    // A fresh controller per row, with the row's model and installed version,
+    // taking any payload and writing it at once.
+    host.Configure("[text]\n0x10000100 = " + Quoted(row.model) + "\n0x10000400 = " + Quoted(row.installed) +
+                   "\n[firmware]\nduration_ms = 0\nmagic = \"\"\n");
+    std::vector<std::string> inspect = {"inspect", file, "--model", row.model, "--installed", row.installed};
+    std::vector<std::string> check = {"--json", "check", file};
+    std::vector<std::string> update = {"--json", "update", file};
+    if (row.force) {
+      for (auto* args : {&inspect, &check, &update}) args->push_back("--force");
+    }
+
+    const std::string expected = Word(row.outcome);
+    std::string message;
+    EXPECT_EQ(InspectVerdict(host.RunProgram(QXFW_PATH, inspect)), expected) << "qxfw inspect";
+    EXPECT_EQ(CheckVerdict(host.Run(check)), expected) << "qxhost check";
+    EXPECT_EQ(UpdateVerdict(host.Run(update), message), expected) << "qxhost update";
+    // An update its thread refuses says why, as a refusal by the driver would.
+    if (std::string(row.failingRule) == "CheckPayloadBounds") {
+      EXPECT_EQ(message, kInvalidFile);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include "tools/qxfw/FileCopy.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "tools/qxfw/ToolError.h"
+
+namespace qxfwtool {
+
+qxtools::SealedFileCopy CopyFile(const std::string& path) {
+  try {
+    // Nothing larger fits an image's 32-bit byte count.
+    return qxtools::SealedFileCopy(path, std::numeric_limits<std::uint32_t>::max());
+  } catch (const qxtools::FileRefused& refused) {
+    const bool tooLarge = refused.reason() == qxtools::FileRefused::Reason::kTooLarge;
+    throw ToolError(tooLarge ? ExitCode::kRefused : ExitCode::kFileError, refused.what());
+  }
+}
+
+}  // namespace qxfwtool
