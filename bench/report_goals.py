@@ -154,6 +154,27 @@ def main(paths):
     else:
         print(f"Property request driver calls: {calls:g} per request (exactly 4) {'PASS' if calls == 4 else 'FAIL'}")
     report_contention(load_runs(paths))
+    report_firmware_files(m)
+
+
+def report_firmware_files(m):
+    """The tools' sealed copy of a file, and the memory a one-line 128 MiB file costs."""
+    copy, anon, read = (time_of(m, f"{n}/real_time") for n in
+                        ("BM_SealedFileCopy", "BM_ReadIntoAnonymousCopy", "BM_ReadPassOverTheFile"))
+    if copy is None or read is None:
+        print("Sealed copy of a 64 MiB file vs read pass: not measured (cost, no goal)")
+    else:
+        print(f"Sealed copy of a 64 MiB file vs read pass: {copy / read:.2f}x (cost, no goal)  copy {copy:.1f} ms, "
+              f"read pass {read:.1f} ms" + (f", anonymous copy {anon:.1f} ms" if anon else ""))
+    for name, what in (("BM_LongLineExamination", "plug-in examination"), ("BM_LongLineReport", "tools' report")):
+        b = m.get(f"{name}/iterations:3/real_time")
+        peak = None if b is None else max(b.get("heap_peak_above_image_bytes", 0), b.get("rss_peak_above_image_bytes", 0))
+        if peak is None:
+            print(f"One-line 128 MiB file, {what}, peak above the image: not measured (< 1 MiB)")
+        else:
+            print(f"One-line 128 MiB file, {what}, peak above the image: {peak:.0f} bytes (< 1 MiB) "
+                  f"{'PASS' if peak < (1 << 20) else 'FAIL'}")
+
 
 if __name__ == "__main__":
     main(sys.argv[1:])

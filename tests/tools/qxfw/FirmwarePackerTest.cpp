@@ -78,9 +78,11 @@ TEST(FirmwarePacker, PackedFileForTheControllerIsAccepted) {
   EXPECT_EQ(report.outcome, fw::FirmwareAcceptanceOutcome::Accepted) << report.reason;
 }
 
+// Also a text longer than the parser takes: the file would be refused.
 TEST(FirmwarePacker, LineBreakInsideAHeaderTextIsAUsageError) {
-  for (const char* text : {"A\r1", "A\n1", "A-1\r\n"}) {
-    SCOPED_TRACE(text);
+  const std::string tooLong(qxfw::kMaxValueLength + 1, 'A');
+  for (const std::string& text : {std::string("A\r1"), std::string("A\n1"), std::string("A-1\r\n"), tooLong}) {
+    SCOPED_TRACE(text.substr(0, 8));
     for (int field = 0; field < 3; ++field) {
       FirmwarePackage package = PackageOf(kPackCases[0]);
       (field == 0 ? package.model : field == 1 ? package.version : package.target) = text;

@@ -107,6 +107,22 @@ TEST_F(QxfwCommandLine, JsonReportMatchesTheFile) {
   EXPECT_EQ(report.at("verdict").at("result"), "0x80040386");
 }
 
+// A file may hold values up to the parser's limit; the report shows their start.
+TEST_F(QxfwCommandLine, ReportsCutLongValues) {
+  const std::string model(4096, 'M');
+  const std::string file = Pack({"--model", model});
+  for (const bool json : {true, false}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    std::vector<std::string> args = {"inspect", file, "--model", "QX A-1"};
+    if (json) args.push_back("--json");
+    const ProcessResult run = Qxfw(args);
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_EQ(run.out.find(model), std::string::npos);
+    EXPECT_NE(run.out.find(model.substr(0, 160) + "... (3936 more bytes)"), std::string::npos) << run.out;
+    EXPECT_LT(run.out.size(), 4096u) << run.out;
+  }
+}
+
 struct ExitCase {
   const char* name;
   std::vector<std::string> args;  // "@fw" is the packed file, "@dir" the test directory
