@@ -47,3 +47,23 @@ foreach(tool qxhost qxfw)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/operator-guide.md ${CMAKE_SOURCE_DIR}/docs/architecture.md
   DESTINATION ${QX_INSTALL_TOOLS_DOCDIR} COMPONENT tools)
+
+# Debian policy: each package's copyright file and its changelog, compressed as
+# dpkg expects (gzip -9n, so the build is reproducible); the plug-in's lintian override.
+set(QX_DEBIAN_PACKAGE_DOCS qxcntsae:qxcntsae tools:qxcntsae-tools simulated:qxcntsae-simulated-controller)
+set(qx_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${qx_changelog_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${qx_changelog_gz}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(qx_package_changelog ALL DEPENDS ${qx_changelog_gz})
+foreach(entry ${QX_DEBIAN_PACKAGE_DOCS})
+  string(REPLACE ":" ";" pair ${entry})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${qx_changelog_gz}
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/qxcntsae.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME qxcntsae COMPONENT qxcntsae)
+

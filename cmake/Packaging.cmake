@@ -7,7 +7,9 @@ include_guard(GLOBAL)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qxcntsae)
 set(CPACK_PACKAGE_VENDOR "Qxonic")
-set(CPACK_PACKAGE_CONTACT "qxcntsae maintainers <qxcntsae@localhost>")
+set(QX_PACKAGE_MAINTAINER "qxcntsae maintainers <qxcntsae@qxonic.com>" CACHE STRING
+  "Maintainer field of the Debian packages")
+set(CPACK_PACKAGE_CONTACT "${QX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -26,16 +28,24 @@ set(CPACK_DEBIAN_QXCNTSAE_PACKAGE_NAME qxcntsae)
 # simulated package provides the name.
 set(qx_lock_service_package libsyslatch5)
 set(CPACK_DEBIAN_QXCNTSAE_PACKAGE_DEPENDS "${qx_runtime_depends}, ${qx_lock_service_package}")
-set(CPACK_COMPONENT_QXCNTSAE_DESCRIPTION "Embedded-controller plug-in for the system-configuration host\nlibqxcntsae.so.1 presents the machine's embedded controller to the host: identity,\nreadings, self test and firmware update. It links the platform's action-lock\nservice libSysLatch.so.5 and loads the controller driver libqxcntdrv.so.1; neither\nis part of this package.")
+# A shlibs file and the ldconfig trigger, as for any library in the loader's folder
+# (the stand-ins in their private folder get neither). The shlibs version follows
+# the project's.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/qxcntsae.shlibs.in ${CMAKE_BINARY_DIR}/packaging/control/shlibs @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/qxcntsae.triggers ${CMAKE_BINARY_DIR}/packaging/control/triggers COPYONLY)
+set(CPACK_DEBIAN_QXCNTSAE_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_BINARY_DIR}/packaging/control/shlibs ${CMAKE_BINARY_DIR}/packaging/control/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_COMPONENT_QXCNTSAE_DESCRIPTION "embedded-controller plug-in for the system-configuration host\nlibqxcntsae.so.1 presents the machine's embedded controller to the host:\nidentity, readings, self test and firmware update. It links the platform's\naction-lock service libSysLatch.so.5 and loads the controller driver\nlibqxcntdrv.so.1; neither is part of this package.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME qxcntsae-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "qxcntsae (= ${CPACK_PACKAGE_VERSION}), ${qx_runtime_depends}")
-set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Command-line tools for the embedded-controller plug-in\nqxhost loads the plug-in like the host does and reads the controller's identity,\nproperties, self test and firmware update status; qxfw writes and inspects\ncontroller firmware files.")
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION "command-line tools for the embedded-controller plug-in\nqxhost loads the plug-in like the host does and reads the controller's\nidentity, properties, self test and firmware update status; qxfw writes and\ninspects controller firmware files.")
 
 set(CPACK_DEBIAN_SIMULATED_PACKAGE_NAME qxcntsae-simulated-controller)
 set(CPACK_DEBIAN_SIMULATED_PACKAGE_DEPENDS "${qx_runtime_depends}")
 set(CPACK_DEBIAN_SIMULATED_PACKAGE_PROVIDES "${qx_lock_service_package}")
 set(CPACK_DEBIAN_SIMULATED_PACKAGE_SECTION devel)
-set(CPACK_COMPONENT_SIMULATED_DESCRIPTION "Simulated embedded controller and lock service, for tests and demos\nStand-ins for the controller driver libqxcntdrv.so.1 and the action-lock service\nlibSysLatch.so.5. Both are installed in\n/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qxcntsae/simulated, off the loader's search path,\nso they never replace the platform's own; put that folder on LD_LIBRARY_PATH to use\nthem.")
+set(CPACK_COMPONENT_SIMULATED_DESCRIPTION "simulated embedded controller and lock service, for tests\nStand-ins for the controller driver libqxcntdrv.so.1 and the action-lock\nservice libSysLatch.so.5. Both are installed in a private folder,\n/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qxcntsae/simulated, off the loader's\nsearch path, so they never replace the platform's own; put that folder on\nLD_LIBRARY_PATH to use them.")
 
 include(CPack)

@@ -4,7 +4,7 @@
 #   qxcntsae, qxcntsae-tools, qxcntsae-simulated-controller (*.deb in BUILD_DIR).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=${1:-$root/build/package}
+dir=$(realpath -m "${1:-$root/build/package}")  # cpack runs inside it
 jobs=${QX_JOBS:-$(nproc)}
 "$root/scripts/setup-deps.sh"
 if [ ! -f "$dir/CMakeCache.txt" ]; then

@@ -115,6 +115,15 @@ fi
 grep -q 'README.driver.md' "$scratch/simulated.contents" ||
   fail "the simulator's README is not in the simulated package"
 
+# Debian policy, as lintian reads it: no error, and no warning without an override
+# that says why.
+if command -v lintian >/dev/null; then
+  lintian --allow-root --fail-on error,warning --tag-display-limit 0 "${deb[@]}" >"$scratch/lintian.log" 2>&1 ||
+    { cat "$scratch/lintian.log" >&2; fail "lintian finds errors or warnings"; }
+else
+  echo "lintian is not installed: the packages' policy check is skipped"
+fi
+
 root="$scratch/root"
 for file in "${deb[@]}"; do dpkg-deb -x "$file" "$root"; done
 check_layout "$root/usr"
