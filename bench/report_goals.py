@@ -166,6 +166,13 @@ def report_firmware_files(m):
     else:
         print(f"Sealed copy of a 64 MiB file vs read pass: {copy / read:.2f}x (cost, no goal)  copy {copy:.1f} ms, "
               f"read pass {read:.1f} ms" + (f", anonymous copy {anon:.1f} ms" if anon else ""))
+    pack = m.get("BM_PackThreeGiBPayload/iterations:1/real_time")
+    growth = None if pack is None else pack.get("rss_peak_above_start_bytes")
+    if growth is None:
+        print("qxfw pack, 3 GiB payload, resident growth: not measured (< 8 MiB)")
+    else:
+        print(f"qxfw pack, 3 GiB payload, resident growth: {growth:.0f} bytes (< 8 MiB) "
+              f"{'PASS' if growth < (8 << 20) else 'FAIL'}")
     for name, what in (("BM_LongLineExamination", "plug-in examination"), ("BM_LongLineReport", "tools' report")):
         b = m.get(f"{name}/iterations:3/real_time")
         peak = None if b is None else max(b.get("heap_peak_above_image_bytes", 0), b.get("rss_peak_above_image_bytes", 0))

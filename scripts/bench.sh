@@ -11,7 +11,7 @@ reps=${1:-10}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_BENCH=ON \
   -DQX_SANITIZE=OFF -DQX_TSAN=OFF >/dev/null
 cmake --build "$build" --target bench_crc32 bench_propertybag \
-  bench_expert_properties bench_firmware_acceptance bench_firmware_file_copy bench_firmware_long_line -j "$(nproc)" >/dev/null
+  bench_expert_properties bench_firmware_acceptance bench_firmware_file_copy bench_firmware_long_line bench_firmware_pack_stream -j "$(nproc)" >/dev/null
 
 out="$build/results"
 mkdir -p "$out"
@@ -29,6 +29,7 @@ run expert/bench_expert_properties bench_expert_properties --benchmark_filter="-
 run expert/bench_firmware_acceptance bench_firmware_acceptance
 run firmware/bench_firmware_file_copy bench_firmware_file_copy
 run firmware/bench_firmware_long_line bench_firmware_long_line
+run firmware/bench_firmware_pack_stream bench_firmware_pack_stream
 # The one-thread request figure follows each process's memory layout, so the
 # contention goals take the median over separate processes.
 for i in 1 2 3 4 5; do

@@ -6,13 +6,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "tools/qxfw/ToolError.h"
 
 namespace qxfwtool {
 
-namespace {
+void WriteAll(int fd, std::string_view bytes, const std::string& name) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw ToolError(ExitCode::kFileError, ErrnoText("cannot write " + name));
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 // The temporary file: closed and removed unless it was given its final name.
 class TemporaryFile {
@@ -35,13 +43,9 @@ class TemporaryFile {
     if (!kept_) ::unlink(name_.c_str());
   }
 
-  void Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) throw ToolError(ExitCode::kFileError, ErrnoText("cannot write " + name_));
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+  void Write(std::string_view bytes) { WriteAll(fd_, bytes, name_); }
+
+  void Finish() {
     if (::fsync(fd_) != 0) throw ToolError(ExitCode::kFileError, ErrnoText("cannot flush " + name_));
     const int fd = fd_;
     fd_ = -1;
@@ -74,12 +78,23 @@ class TemporaryFile {
   bool kept_ = false;
 };
 
-}  // namespace
-
 void WriteFileAtomically(const std::string& path, std::string_view bytes, bool overwrite) {
   TemporaryFile temporary(path);
   temporary.Write(bytes);
+  temporary.Finish();
   temporary.Publish(path, overwrite);
+}
+
+AtomicFileOutput::AtomicFileOutput(const std::string& path, bool overwrite)
+    : path_(path), overwrite_(overwrite), temporary_(std::make_unique<TemporaryFile>(path)) {}
+
+AtomicFileOutput::~AtomicFileOutput() = default;
+
+void AtomicFileOutput::Write(std::string_view bytes) { temporary_->Write(bytes); }
+
+void AtomicFileOutput::Commit() {
+  temporary_->Finish();
+  temporary_->Publish(path_, overwrite_);
 }
 
 }  // namespace qxfwtool

@@ -162,6 +162,13 @@ void PrintText(const InspectOptions& options, std::size_t size, const FirmwareAc
 }  // namespace
 
 ExitCode RunInspect(const InspectOptions& options, std::ostream& out) {
+  // The controller goes ahead over a version it cannot read; a person who typed
+  // one wants to hear that it does not read, not a verdict built on nothing.
+  std::uint32_t installed = 0;
+  if (!options.installed.empty() && !fw::ParseFirmwareVersion(options.installed, installed)) {
+    throw ToolError(ExitCode::kUsage, "--installed " + options.installed +
+                                          " is not a firmware version (such as 21.8.0f158)");
+  }
   const qxtools::SealedFileCopy file = CopyFile(options.path);
   const FirmwareAcceptanceReport report =
       fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), options.model.value_or(""),

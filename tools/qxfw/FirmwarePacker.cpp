@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "includes/firmwareImageUtils.h"
+#include "tools/qxfw/StreamingChecksum.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace qxfwtool {
@@ -32,29 +33,37 @@ void RequireOneLine(const char* what, const std::string& text) {
 
 }  // namespace
 
-std::string PackFirmwareFile(const FirmwarePackage& package) {
-  RequireOneLine("--model", package.model);
-  RequireOneLine("--version", package.version);
-  RequireOneLine("--target", package.target);
+FirmwareFrame FrameFirmwareFile(const FirmwareFields& fields, std::uint64_t payloadSize) {
+  RequireOneLine("--model", fields.model);
+  RequireOneLine("--version", fields.version);
+  RequireOneLine("--target", fields.target);
 
-  std::string body;
-  body += std::string(qxfw::kFileFormatKey) + std::to_string(package.fileFormat) + kLineEnd;
-  body += std::string(qxfw::kSupportedModelListKey) + package.model + kLineEnd;
-  body += std::string(qxfw::kPackageVersionKey) + package.version + kLineEnd;
-  body += std::string(qxfw::kHardwareTargetKey) + package.target + kLineEnd;
-  body += std::string(qxfw::kByteCountKey) + std::to_string(package.payload.size()) + kLineEnd;
-  body += kLineEnd;
-  // Room for the payload, the final line end and a FileCRC line of at most 21 bytes.
-  constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max();
-  if (package.payload.size() > kLimit - body.size() - 2 - 21) {
+  FirmwareFrame frame;
+  frame.header += std::string(qxfw::kFileFormatKey) + std::to_string(fields.fileFormat) + kLineEnd;
+  frame.header += std::string(qxfw::kSupportedModelListKey) + fields.model + kLineEnd;
+  frame.header += std::string(qxfw::kPackageVersionKey) + fields.version + kLineEnd;
+  frame.header += std::string(qxfw::kHardwareTargetKey) + fields.target + kLineEnd;
+  frame.header += std::string(qxfw::kByteCountKey) + std::to_string(payloadSize) + kLineEnd;
+  frame.header += kLineEnd;
+  frame.trailer = kLineEnd;  // the parser wants at least one byte after the payload
+  // Room for the payload, the trailer and a FileCRC line of at most 21 bytes.
+  constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max();
+  if (payloadSize > kLimit - frame.header.size() - frame.trailer.size() - 21) {
     throw ToolError(ExitCode::kFileError, "the payload is too large for a firmware file");
   }
-  body += package.payload;
-  body += kLineEnd;  // the parser wants at least one byte after the payload
+  return frame;
+}
 
+std::string FirstLine(std::uint32_t checksum) {
+  return std::string(qxfw::kFileCrcKey) + std::to_string(checksum) + kLineEnd;
+}
+
+std::string PackFirmwareFile(const FirmwarePackage& package) {
+  const FirmwareFrame frame = FrameFirmwareFile(package, package.payload.size());
+  const std::string body = frame.header + std::string(package.payload) + frame.trailer;
   const std::uint32_t crc =
       computeCrc32(reinterpret_cast<const std::uint8_t*>(body.data()), static_cast<std::uint32_t>(body.size()));
-  return std::string(qxfw::kFileCrcKey) + std::to_string(crc) + kLineEnd + body;
+  return FirstLine(crc) + body;
 }
 
 }  // namespace qxfwtool

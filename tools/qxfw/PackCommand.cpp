@@ -1,29 +1,91 @@
 #include "tools/qxfw/PackCommand.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <string_view>
+#include <cerrno>
+#include <limits>
+#include <memory>
+#include <vector>
 
 #include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/common/RegularFile.h"
 #include "tools/qxfw/AtomicFileWriter.h"
 #include "tools/qxfw/FirmwarePacker.h"
-#include "tools/qxfw/FileCopy.h"
+#include "tools/qxfw/StreamingChecksum.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace qxfwtool {
 
 namespace {
 
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr const char* kStandardOutput = "-";
+
 bool PathExists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool ControllerTakesFormat(std::uint32_t format) { return format == 3 || format == 4; }
+
+qxtools::OpenedFile OpenPayload(const std::string& path) {
+  try {
+    return qxtools::OpenRegularFile(path, std::numeric_limits<std::uint32_t>::max());
+  } catch (const qxtools::FileRefused& refused) {
+    throw ToolError(ExitCode::kFileError, refused.what());
+  }
+}
+
+[[noreturn]] void PayloadChanged(const std::string& path) {
+  throw ToolError(ExitCode::kFileError, path + " changed while it was packed; try again once nothing writes to it");
+}
+
+// The payload read in pieces from its start, each handed to `take`; the file must
+// hold exactly `size` bytes throughout.
+template <class Take>
+void ReadPayload(const qxtools::OpenedFile& file, const std::string& path, std::uint64_t size, Take take) {
+  std::vector<char> buffer(kChunk);
+  std::uint64_t done = 0;
+  for (;;) {
+    const ssize_t n = ::pread(file.fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ToolError(ExitCode::kFileError, ErrnoText("cannot read " + path));
+    if (n == 0) break;
+    done += static_cast<std::uint64_t>(n);
+    if (done > size) PayloadChanged(path);
+    take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  if (done != size) PayloadChanged(path);
+}
+
+// Where the file goes: a temporary file that takes its name at the end, or stdout.
+class PackOutput {
+ public:
+  PackOutput(const std::string& path, bool overwrite) {
+    if (path != kStandardOutput) file_ = std::make_unique<AtomicFileOutput>(path, overwrite);
+  }
+  void Write(std::string_view bytes) {
+    if (file_) {
+      file_->Write(bytes);
+    } else {
+      WriteAll(STDOUT_FILENO, bytes, "standard output");
+    }
+  }
+  void Commit() {
+    if (file_) file_->Commit();
+  }
+
+ private:
+  std::unique_ptr<AtomicFileOutput> file_;
+};
+
 }  // namespace
 
 ExitCode RunPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
+  const bool toStandardOutput = options.outputPath == kStandardOutput;
   // Checked first for a clear message; the write itself refuses atomically too.
-  if (!options.force && PathExists(options.outputPath)) {
+  if (!toStandardOutput && !options.force && PathExists(options.outputPath)) {
     throw ToolError(ExitCode::kFileError, options.outputPath + " exists (use --force to replace it)");
   }
   std::uint32_t packed = 0;
@@ -31,17 +93,47 @@ ExitCode RunPack(const PackOptions& options, std::ostream& out, std::ostream& er
     err << "qxfw: warning: version " << options.version << " is not a valid firmware version; "
         << "the controller will refuse this file\n";
   }
-  const qxtools::SealedFileCopy payload = CopyFile(options.payloadPath);
-  FirmwarePackage package;
-  package.fileFormat = options.fileFormat;
-  package.model = options.model;
-  package.version = options.version;
-  package.target = options.target;
-  package.payload = std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size());
-  const std::string file = PackFirmwareFile(package);
-  WriteFileAtomically(options.outputPath, file, options.force);
-  out << "wrote " << options.outputPath << " (" << file.size() << " bytes, payload " << payload.size()
-      << " bytes)\n";
+  if (!ControllerTakesFormat(options.fileFormat)) {
+    err << "qxfw: warning: FileFormat " << options.fileFormat << " is not one the controller takes (3 or 4); "
+        << "it will refuse this file\n";
+  }
+  FirmwareFields fields;
+  fields.fileFormat = options.fileFormat;
+  fields.model = options.model;
+  fields.version = options.version;
+  fields.target = options.target;
+
+  const qxtools::OpenedFile payload = OpenPayload(options.payloadPath);
+  const auto size = static_cast<std::uint64_t>(payload.info.st_size);
+  const FirmwareFrame frame = FrameFirmwareFile(fields, size);
+
+  // Two passes keep memory flat whatever the payload's size: the first line names
+  // the checksum of all that follows, and the second pass proves that what it
+  // writes is what the first one summed.
+  StreamingChecksum summed;
+  summed.Add(frame.header);
+  ReadPayload(payload, options.payloadPath, size, [&](std::string_view piece) { summed.Add(piece); });
+  summed.Add(frame.trailer);
+
+  PackOutput output(options.outputPath, options.force);
+  StreamingChecksum written;
+  output.Write(FirstLine(summed.Value()));
+  output.Write(frame.header);
+  written.Add(frame.header);
+  ReadPayload(payload, options.payloadPath, size, [&](std::string_view piece) {
+    written.Add(piece);
+    output.Write(piece);
+  });
+  output.Write(frame.trailer);
+  written.Add(frame.trailer);
+  if (written.Value() != summed.Value()) PayloadChanged(options.payloadPath);
+  output.Commit();
+
+  const std::uint64_t total = FirstLine(summed.Value()).size() + frame.header.size() + size + frame.trailer.size();
+  // With the file on stdout, the summary goes to stderr.
+  std::ostream& report = toStandardOutput ? err : out;
+  report << "wrote " << (toStandardOutput ? std::string("standard output") : options.outputPath) << " (" << total
+         << " bytes, payload " << size << " bytes)\n";
   return ExitCode::kOk;
 }
 

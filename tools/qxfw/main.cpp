@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   packCommand->add_option("--target", pack.target, "HardwareTarget of the section")
       ->capture_default_str()
       ->check(NonEmptyText());
-  packCommand->add_option("-o,--output", pack.outputPath, "the firmware file to write")->required();
+  packCommand->add_option("-o,--output", pack.outputPath, "the firmware file to write; - for standard output")
+      ->required();
   packCommand->add_flag("--force", pack.force, "replace an existing output file");
 
   qxfwtool::InspectOptions inspect;

@@ -143,7 +143,9 @@ const ExitCase kExitCases[] = {
      {"pack", "--payload", "@dir/none", "--format", "4", "--model", "A", "--version", "1.0.0f1", "-o", "@dir/x.bin"},
      3},
     {"accepted", {"inspect", "@fw", "--model", "A-1", "--installed", "21.7.0f1"}, 0},
-    {"unreadable installed version goes ahead", {"inspect", "@fw", "--model", "QX A-1", "--installed", "none"}, 0},
+    // The plug-in goes ahead over an installed version it cannot read; a person who typed one is told.
+    {"an unreadable installed version is a usage error",
+     {"inspect", "@fw", "--model", "QX A-1", "--installed", "none"}, 2},
     {"another model is refused", {"inspect", "@fw", "--model", "QX A-2"}, 4},
     {"older than installed is refused", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.9.0f1"}, 4},
     {"older than installed, forced", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.9.0f1", "--force"}, 0},
@@ -164,6 +166,29 @@ TEST_F(QxfwCommandLine, ExitCodeSaysWhatHappened) {
     const ProcessResult run = Qxfw(args);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.Path("x.bin")));
+  }
+}
+
+TEST_F(QxfwCommandLine, PackWritesToStandardOutputWithTheSameBytes) {
+  const std::string file = Pack();
+  const ProcessResult run = Qxfw({"pack", "--payload", dir_.Path("payload"), "--format", "4", "--model", "QX A-1",
+                                  "--version", "21.8.0f158", "-o", "-"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, ReadFile(file));
+  EXPECT_NE(run.err.find("wrote standard output"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("-")));
+}
+
+TEST_F(QxfwCommandLine, PackWarnsOfAFormatTheControllerDoesNotTake) {
+  for (const char* format : {"3", "4", "5", "0"}) {
+    SCOPED_TRACE(format);
+    std::filesystem::remove(dir_.Path("fw.bin"));
+    WriteFile(dir_.Path("payload"), "image");
+    const ProcessResult run = Qxfw({"pack", "--payload", dir_.Path("payload"), "--format", format, "--model", "A",
+                                    "--version", "21.8.0f1", "-o", dir_.Path("fw.bin")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const bool taken = std::string(format) == "3" || std::string(format) == "4";
+    EXPECT_EQ(run.err.find("is not one the controller takes") == std::string::npos, taken) << run.err;
   }
 }
 

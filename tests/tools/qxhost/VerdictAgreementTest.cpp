@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "tests/firmware/acceptance/AcceptanceCases.h"
 #include "tests/tools/qxhost/QxhostProcess.h"
 
@@ -77,7 +78,13 @@ TEST(VerdictAgreement, InspectAndCheckPredictTheUpdateForEveryAcceptanceFile) {
     // taking any payload and writing it at once.
     host.Configure("[text]\n0x10000100 = " + Quoted(row.model) + "\n0x10000400 = " + Quoted(row.installed) +
                    "\n[firmware]\nduration_ms = 0\nmagic = \"\"\n");
-    std::vector<std::string> inspect = {"inspect", file, "--model", row.model, "--installed", row.installed};
+    // qxfw takes only a version it can read; one the controller cannot read is the
+    // same to the rules as none at all.
+    std::vector<std::string> inspect = {"inspect", file, "--model", row.model};
+    std::uint32_t packed = 0;
+    if (nQxControllerSysApiExpert_16_2::ParseFirmwareVersion(row.installed, packed)) {
+      inspect.insert(inspect.end(), {"--installed", row.installed});
+    }
     std::vector<std::string> check = {"--json", "check", file};
     std::vector<std::string> update = {"--json", "update", file};
     if (row.force) {
