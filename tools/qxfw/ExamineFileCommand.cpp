@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/FileCopy.h"
 #include "tools/qxfw/ToolError.h"
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "source/features/firmware/FirmwareVersion.h"
 #include "tools/qxfw/AtomicFileWriter.h"
 #include "tools/qxfw/FirmwarePacker.h"
 #include "tools/qxfw/FileCopy.h"
