@@ -102,7 +102,9 @@ const std::string& cFwFileParser::getSupportedModelList() const {
   return NonEmpty(SupportedModelList, qxline::parser::kSupportedModelList);
 }
 
-const std::string& cFwFileParser::getPackageVersion() const { return NonEmpty(PackageVersion, qxline::parser::kPackageVersion); }
+const std::string& cFwFileParser::getPackageVersion() const {
+  return NonEmpty(PackageVersion, qxline::parser::kPackageVersion);
+}
 
 const std::vector<tFirmwareImage>& cFwFileParser::getImages() const {
   if (images.empty()) QX_THROW_AT(hostkit::FirmwareBadImageException, qxline::parser::kImages);
