@@ -20,6 +20,7 @@
 #include "includes/hostkit/HResultException.h"
 #include "includes/hostkit/TranslateStatus.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "status/QxErrException.h"
 
 namespace {

@@ -3,16 +3,13 @@
 #include <dlfcn.h>
 
 #include "includes/qxdynlib/dynload.h"
+#include "qx/util/RaiseSiteLines.h"
 #include "status/StatusNames.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 namespace nQxCntDrvWrapper {
 
 namespace {
-
-// Payload lines of the completeness checks.
-constexpr std::uint32_t kWatchdogIncompleteLine = 172;
-constexpr std::uint32_t kControllerIncompleteLine = 199;
 
 template <typename Fn>
 void Bind(void* library, const char* name, Fn& entry, StatusRecord& status) {
@@ -31,9 +28,9 @@ cCntDrvDynLib::cCntDrvDynLib(StatusRecord& status) {
 
   // The precedence rule keeps an earlier error; these only speak while all looked well.
   if (!watchdogComplete()) {
-    SetError(status, qxcntdrv::kGeneralFailure, QX_HERE_AT(kWatchdogIncompleteLine), nullptr);
+    SetError(status, qxcntdrv::kGeneralFailure, QX_HERE_AT(qxline::dynlib::kWatchdogIncomplete), nullptr);
   } else if (!controllerComplete()) {
-    SetError(status, qxcntdrv::kGeneralFailure, QX_HERE_AT(kControllerIncompleteLine), nullptr);
+    SetError(status, qxcntdrv::kGeneralFailure, QX_HERE_AT(qxline::dynlib::kControllerIncomplete), nullptr);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "qx/util/RaiseSiteLines.h"
 #include "status/QxErrException.h"
 #include "status/StatusNames.h"
 
@@ -11,17 +12,6 @@ namespace nQxControllerSysApiExpert_16_2 {
 namespace nQxCntDrvWrapper {
 
 namespace {
-
-// Each operation names a fixed line in its error payload.
-constexpr std::uint32_t kOpenControllerLine = 58;
-constexpr std::uint32_t kGetAttributeUTF8Line = 117;
-constexpr std::uint32_t kGetAttributeU32Line = 131;
-constexpr std::uint32_t kGetAttributeI32Line = 145;
-constexpr std::uint32_t kGetAttributeDBLLine = 159;
-constexpr std::uint32_t kSetAttributeUTF8Line = 173;
-constexpr std::uint32_t kSetAttributeU32Line = 187;
-constexpr std::uint32_t kUpdateFirmware2Line = 203;
-constexpr std::uint32_t kPerformSelfTestLine = 215;
 
 // Warnings pass to the caller; errors become exceptions naming the operation.
 std::int32_t Checked(std::int32_t status, std::uint32_t line) {
@@ -41,7 +31,7 @@ cCntDrvWrapper_ex::cCntDrvWrapper_ex(StatusRecord&& status) : controller_(0), li
 cCntDrvWrapper_ex::~cCntDrvWrapper_ex() { closeController(); }
 
 std::int32_t cCntDrvWrapper_ex::openController() {
-  return Checked(library_.openController(&controller_), kOpenControllerLine);
+  return Checked(library_.openController(&controller_), qxline::driver::kOpenController);
 }
 
 void cCntDrvWrapper_ex::closeController() noexcept {
@@ -65,35 +55,35 @@ void cCntDrvWrapper_ex::getAttributeUTF8(std::uint32_t attribute, std::string& v
     // The driver may leave out the NUL or report another size: never read past what we own.
     if (status >= 0) value.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
   }
-  Checked(status, kGetAttributeUTF8Line);
+  Checked(status, qxline::driver::kGetAttributeUTF8);
 }
 
 std::int32_t cCntDrvWrapper_ex::getAttributeU32(std::uint32_t attribute, std::uint32_t& value) {
-  return Checked(library_.getAttributeU32(controller_, attribute, &value), kGetAttributeU32Line);
+  return Checked(library_.getAttributeU32(controller_, attribute, &value), qxline::driver::kGetAttributeU32);
 }
 
 std::int32_t cCntDrvWrapper_ex::getAttributeI32(std::uint32_t attribute, std::int32_t& value) {
-  return Checked(library_.getAttributeI32(controller_, attribute, &value), kGetAttributeI32Line);
+  return Checked(library_.getAttributeI32(controller_, attribute, &value), qxline::driver::kGetAttributeI32);
 }
 
 std::int32_t cCntDrvWrapper_ex::getAttributeDBL(std::uint32_t attribute, double& value) {
-  return Checked(library_.getAttributeDBL(controller_, attribute, &value), kGetAttributeDBLLine);
+  return Checked(library_.getAttributeDBL(controller_, attribute, &value), qxline::driver::kGetAttributeDBL);
 }
 
 std::int32_t cCntDrvWrapper_ex::setAttributeUTF8(std::uint32_t attribute, const char* value) {
-  return Checked(library_.setAttributeUTF8(controller_, attribute, value), kSetAttributeUTF8Line);
+  return Checked(library_.setAttributeUTF8(controller_, attribute, value), qxline::driver::kSetAttributeUTF8);
 }
 
 std::int32_t cCntDrvWrapper_ex::setAttributeU32(std::uint32_t attribute, std::uint32_t value) {
-  return Checked(library_.setAttributeU32(controller_, attribute, value), kSetAttributeU32Line);
+  return Checked(library_.setAttributeU32(controller_, attribute, value), qxline::driver::kSetAttributeU32);
 }
 
 std::int32_t cCntDrvWrapper_ex::updateFirmware2(const void* payload, std::uint64_t byteCount, std::uint32_t force) {
-  return Checked(library_.updateFirmware2(controller_, payload, byteCount, force), kUpdateFirmware2Line);
+  return Checked(library_.updateFirmware2(controller_, payload, byteCount, force), qxline::driver::kUpdateFirmware2);
 }
 
 std::int32_t cCntDrvWrapper_ex::performSelfTest(std::uint32_t value) {
-  return Checked(library_.performSelfTest(controller_, value), kPerformSelfTestLine);
+  return Checked(library_.performSelfTest(controller_, value), qxline::driver::kPerformSelfTest);
 }
 
 }  // namespace nQxCntDrvWrapper

@@ -25,7 +25,8 @@ constexpr std::uint64_t kMaxValueLength = 4096;
 
 constexpr const char* kHardwareTargetKey = "HardwareTarget::";
 constexpr const char* kByteCountKey = "ByteCount::";
-constexpr const char* kFileCrcKey = "FileCRC::";
+inline constexpr char kFileCrcKey[] = "FileCRC::";
+constexpr std::uint32_t kFileCrcKeyLength = sizeof kFileCrcKey - 1;
 constexpr const char* kFileFormatKey = "FileFormat::";
 constexpr const char* kSupportedModelListKey = "SupportedModelList::";
 constexpr const char* kPackageVersionKey = "PackageVersion::";

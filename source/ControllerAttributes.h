@@ -1,6 +1,6 @@
 // Driver attributes the controller classes read. The top four bits give the
-// value kind: 1 UTF-8 text, 2 unsigned 32-bit number; list attributes are a
-// base plus the element index.
+// value kind (qxcntdrv::AttributeKind); list attributes are a base plus the
+// element index.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +8,12 @@
 namespace nQxControllerSysApiExpert_16_2 {
 namespace attribute {
 
-constexpr std::uint32_t kKindText = 1;
-constexpr std::uint32_t kKindUInt32 = 2;
-constexpr std::uint32_t KindOf(std::uint32_t attribute) { return attribute >> 28; }
-
 constexpr std::uint32_t kModelName = 0x10000100;
 constexpr std::uint32_t kSerialNumber = 0x10000200;
 constexpr std::uint32_t kHardwareRevision = 0x10000300;
 constexpr std::uint32_t kFirmwareVersion = 0x10000400;
 constexpr std::uint32_t kControllerKind = 0x20000500;
+// The optional trio: two texts and a number the controller may lack, published together or not at all.
 constexpr std::uint32_t kOptionalTextA = 0x10006400;
 constexpr std::uint32_t kOptionalTextB = 0x10006500;
 constexpr std::uint32_t kOptionalNumber = 0x20006600;

@@ -1,9 +1,20 @@
-// Raise sites of the controller item's pieces all name the item's own file.
+// The controller item's raise sites all name one file, "source/cControllerDevice",
+// whichever of the item's files raises: hosts know the item by that name. The
+// line is then not the raising line of that file, so every such site takes a
+// fixed line from qx/util/RaiseSiteLines.h.
 #pragma once
 
 #include <cstdint>
 
+#include "qx/util/RaiseSiteLines.h"
 #include "status/SourceInfo.h"
 
-#define QX_DEVICE_HERE \
-  (::SourceInfo{"source/cControllerDevice", static_cast<std::uint32_t>(__LINE__), ::qxsrc::kComponent})
+namespace nQxControllerSysApiExpert_16_2 {
+
+constexpr const char* kDeviceSourceFile = "source/cControllerDevice";
+
+constexpr SourceInfo DeviceSiteAt(std::uint32_t line) {
+  return SourceInfo{kDeviceSourceFile, line, qxsrc::kComponent};
+}
+
+}  // namespace nQxControllerSysApiExpert_16_2

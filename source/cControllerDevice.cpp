@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "includes/hostkit/HResultExceptions.h"
+#include "includes/qxcntdrv/CntDrvApi.h"
 #include "propertybag/CtqDynamicPropertyBag.h"
 #include "source/features/firmware/cFirmwareUpdateThread.h"
 #include "status/QxErrException.h"
@@ -12,8 +13,6 @@
 
 namespace nQxControllerSysApiExpert_16_2 {
 namespace {
-
-constexpr std::int32_t kStatusNotSupported = -26934;
 
 // Tags answered as published and current; compared whole, so list elements
 // other than element 0 are not among them.
@@ -69,13 +68,13 @@ ItqSysPropertyBag4* cControllerDevice::GetPropertyBag() { return accessor_.Clone
 std::string cControllerDevice::GetName() { return name_; }
 
 void cControllerDevice::DiagnosticRequest1(std::uint32_t) {
-  QX_THROW_STATUS(kStatusNotSupported, qxstatus::kDriverStatus4Name);
+  QX_THROW_STATUS(qxcntdrv::kNotSupported, qxstatus::kDriverStatus4Name);
 }
 
 void cControllerDevice::SelfTest(std::uint32_t mode, std::string&) { driver_->performSelfTest(mode); }
 
 void cControllerDevice::DiagnosticRequest3(std::string&) {
-  QX_THROW_STATUS(kStatusNotSupported, qxstatus::kDriverStatus4Name);
+  QX_THROW_STATUS(qxcntdrv::kNotSupported, qxstatus::kDriverStatus4Name);
 }
 
 void cControllerDevice::FirmwareRequest3(const std::string&, bool, const std::string&, bool&) {

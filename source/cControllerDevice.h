@@ -15,13 +15,16 @@
 #include "includes/hostkit/propbag/SystemAPIPropertyBagAccessor.h"
 #include "qx/util/String.h"
 #include "source/cControllerMutex.h"
+#include "source/features/firmware/FirmwareUpdateState.h"
 #include "source/features/firmware/cFwFileParser.h"
+#include "source/features/firmware/iFirmwareUpdateOwner.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 
 class cFirmwareUpdateThread;
 
-class cControllerDevice : public hostkit::Item {
+// Private owner of its update thread: only the thread sees that side.
+class cControllerDevice : public hostkit::Item, private iFirmwareUpdateOwner {
  public:
   using tDriver = boost::shared_ptr<nQxCntDrvWrapper::cCntDrvWrapper_ex>;
 
@@ -49,16 +52,6 @@ class cControllerDevice : public hostkit::Item {
   void FirmwareRequest4(const std::string& text) override;
   void GetFirmwareUpdateStatus(std::uint32_t& state, std::uint32_t& progress, std::string& text) override;
 
-  // Firmware update routines shared with the update thread (cControllerDeviceFirmware.cpp).
-  void SetFirmwareUpdateState(std::int32_t state, const std::string& text, std::int32_t progress);
-  // Stores a new token; raises FailException when one is still held.
-  void CreateUpdateToken();
-  void ClearUpdateToken();
-  // Gives the action lock back to the service, if one is held. Never raises.
-  void ReleaseActionLock() noexcept;
-  cFwFileParser ImageHeader() const { return imageHeader_; }
-  nQxCntDrvWrapper::cCntDrvWrapper_ex& Driver() const { return *driver_; }
-
  private:
   using tAccessor = hostkit::CompositePropertyBagAccessor2<hostkit::SystemAPIPropertyBagAccessor,
                                                            hostkit::ControllerPropertyBagAccessor>;
@@ -70,6 +63,7 @@ class cControllerDevice : public hostkit::Item {
   void PublishControllerState();
   void PublishStaticProperties();
   void PublishFirmwareFileGroup();
+  // Texts A and B and number C (attributes 0x10006400, 0x10006500, 0x20006600): all three or none.
   void PublishOptionalTrio();
   void PublishRecords();
 
@@ -78,7 +72,14 @@ class cControllerDevice : public hostkit::Item {
   // A failed driver read becomes a software fault (-52003).
   std::uint32_t ReadU32OrSoftwareFault(std::uint32_t attribute);
 
+  // What the update thread may call (cControllerDeviceFirmware.cpp).
+  void SetFirmwareUpdateState(std::int32_t state, const std::string& text, std::int32_t progress) override;
+  void ClearUpdateToken() override;
+  void ReleaseActionLock() noexcept override;
+
   // Firmware update steps (cControllerDeviceFirmware.cpp).
+  // Stores a new token; raises FailException when one is still held.
+  void CreateUpdateToken();
   void ObtainActionLock();
   void CheckFirmwareFile(const std::string& fileType, IUnknown* image);
   void CheckUpdateRequest(const std::string& token);
@@ -94,9 +95,9 @@ class cControllerDevice : public hostkit::Item {
   cControllerMutex actionLockGuard_;
   tAccessor accessor_;
   std::string name_;
-  std::int32_t updateState_ = 2;
+  std::int32_t updateState_ = updatestate::kIdle;
   std::string statusText_;
-  std::int32_t progress_ = -1;
+  std::int32_t progress_ = updatestate::kNoProgress;
   std::string token_;
   // Null until an update is started; kept after its thread ended until the
   // next update or the item's destruction joins it.

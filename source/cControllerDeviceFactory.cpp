@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "includes/cCntDrvWrapper_ex.h"
+#include "includes/qxcntdrv/CntDrvApi.h"
 #include "source/ControllerAttributes.h"
 #include "source/cControllerDevice.h"
 #include "status/QxErrException.h"
@@ -13,8 +14,8 @@
 namespace nQxControllerSysApiExpert_16_2 {
 namespace {
 
-constexpr std::int32_t kStatusTooManyNames = -26937;
-constexpr std::int32_t kStatusUnsupportedKind = -26934;
+constexpr std::int32_t kStatusTooManyNames = qxcntdrv::kGeneralFailure;
+constexpr std::int32_t kStatusUnsupportedKind = qxcntdrv::kNotSupported;
 constexpr std::uint32_t kFirstKind = 1;
 constexpr std::uint32_t kLastKind = 4;
 

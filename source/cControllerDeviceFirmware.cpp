@@ -13,6 +13,7 @@
 #include "source/ControllerRaiseSite.h"
 #include "source/cControllerDevice.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "source/features/firmware/FirmwareUpdateState.h"
 #include "source/features/firmware/UpdateIdentifier.h"
 #include "source/features/firmware/cFirmwareUpdateThread.h"
 
@@ -30,23 +31,8 @@ constexpr const char* kFirmwareFileType = ".bin";
 constexpr std::uint32_t kModelNameTag = 0x01006000;
 constexpr std::uint32_t kInstalledVersionTag = 0x0102F000;
 
-constexpr std::int32_t kStateIdle = 2;
-constexpr std::int32_t kStateBegun = -1;
-constexpr std::int32_t kStateExamining = -3;
-constexpr std::int32_t kStateRunning = -2;
-constexpr std::int32_t kStateFailed = 5;
-constexpr std::int32_t kNoProgress = -1;
-
-// The begin step's raise sites keep their lines whatever this file's layout.
-constexpr std::uint32_t kLockRefusedLine = 687;
-constexpr std::uint32_t kNotPermittedLine = 1064;
-constexpr std::uint32_t kBadKindLine = 701;
-constexpr std::uint32_t kBadFileTypeLine = 710;
-constexpr std::uint32_t kTokenHeldLine = 731;
-constexpr std::uint32_t kBusyStateLine = 751;
-constexpr std::uint32_t kTokenRaceLine = 1091;
-
-SourceInfo DeviceSiteAt(std::uint32_t line) { return SourceInfo{"source/cControllerDevice", line, qxsrc::kComponent}; }
+using updatestate::kNoProgress;
+namespace site = qxline::device;
 
 // Only whether the file opens counts; its content is never read. Close-on-exec,
 // so a host forking meanwhile inherits nothing, and non-blocking, so a FIFO
@@ -61,7 +47,8 @@ bool ConfigurationMarkerPresent() {
 // Asked only once no token is held: state -1 is then a begun update whose
 // token a refused UpdateFirmware gave up, and nothing could ever move it on.
 bool MayBeginFrom(std::int32_t state) {
-  return state == 0 || state == 2 || state == 4 || state == 5 || state == kStateBegun;
+  using namespace updatestate;
+  return state == kNone || state == kIdle || state == kApplied || state == kFailed || state == kBegun;
 }
 
 }  // namespace
@@ -71,17 +58,17 @@ std::string cControllerDevice::BeginFirmwareUpdate(bool, std::uint32_t kind, con
   const bool marker = ConfigurationMarkerPresent();
   if (marker) ObtainActionLock();
   try {
-    if (!marker && geteuid() != 0) throw hostkit::UriUnauthorizedException(DeviceSiteAt(kNotPermittedLine));
+    if (!marker && geteuid() != 0) throw hostkit::UriUnauthorizedException(DeviceSiteAt(site::kNotPermitted));
     if (kind != kFirmwareFileKind && kind != kFirmwareOtherKind) {
-      throw hostkit::InvalidModeException(DeviceSiteAt(kBadKindLine));
+      throw hostkit::InvalidModeException(DeviceSiteAt(site::kBadKind));
     }
     if (kind == kFirmwareFileKind) CheckFirmwareFile(fileType, image);
     // The update thread writes token and state under this lock.
     const std::lock_guard<cControllerMutex> hold(firmwareLock_);
-    if (!token_.empty()) throw hostkit::FailException(DeviceSiteAt(kTokenHeldLine));
-    if (!MayBeginFrom(updateState_)) throw hostkit::FirmwareWrongStateException(DeviceSiteAt(kBusyStateLine));
+    if (!token_.empty()) throw hostkit::FailException(DeviceSiteAt(site::kTokenHeld));
+    if (!MayBeginFrom(updateState_)) throw hostkit::FirmwareWrongStateException(DeviceSiteAt(site::kBusyState));
     CreateUpdateToken();
-    SetFirmwareUpdateState(kStateBegun, std::string(), kNoProgress);
+    SetFirmwareUpdateState(updatestate::kBegun, std::string(), kNoProgress);
     return token_;
   } catch (...) {
     ReleaseActionLock();
@@ -92,7 +79,7 @@ std::string cControllerDevice::BeginFirmwareUpdate(bool, std::uint32_t kind, con
 void cControllerDevice::ObtainActionLock() {
   const cSysLatchBinding& service = cSysLatchBinding::Linked();
   if (const char* missing = service.Missing()) {
-    hostkit::FirmwareWrongStateException refusal(DeviceSiteAt(kLockRefusedLine));
+    hostkit::FirmwareWrongStateException refusal(DeviceSiteAt(site::kLockRefused));
     refusal.AddPayloadText("missing_function", missing);
     throw refusal;
   }
@@ -101,7 +88,7 @@ void cControllerDevice::ObtainActionLock() {
   const qx::util::String purpose;
   qx::util::WString answer;
   if (service.Obtain(id, purpose, answer) < 0) {
-    throw hostkit::FirmwareWrongStateException(DeviceSiteAt(kLockRefusedLine));
+    throw hostkit::FirmwareWrongStateException(DeviceSiteAt(site::kLockRefused));
   }
   // A second begin before the update: the older lock would otherwise stay
   // with the service for good.
@@ -110,7 +97,7 @@ void cControllerDevice::ObtainActionLock() {
 }
 
 void cControllerDevice::CheckFirmwareFile(const std::string& fileType, IUnknown* image) {
-  if (fileType != kFirmwareFileType) throw hostkit::FirmwareWrongItemException(DeviceSiteAt(kBadFileTypeLine));
+  if (fileType != kFirmwareFileType) throw hostkit::FirmwareWrongItemException(DeviceSiteAt(site::kBadFileType));
   const hostkit::BinaryImageHandle handle(image);
   const std::uint8_t* bytes = handle.GetBytes();
   const std::uint32_t count = handle.GetByteCount();
@@ -121,7 +108,7 @@ void cControllerDevice::CheckFirmwareFile(const std::string& fileType, IUnknown*
 void cControllerDevice::CreateUpdateToken() {
   const std::lock_guard<cControllerMutex> hold(firmwareLock_);
   std::string token = IdentifierText(NewIdentifier());
-  if (!token_.empty()) throw hostkit::FailException(DeviceSiteAt(kTokenRaceLine));
+  if (!token_.empty()) throw hostkit::FailException(DeviceSiteAt(site::kTokenRace));
   token_ = std::move(token);
 }
 
@@ -162,7 +149,7 @@ void cControllerDevice::UpdateFirmware(const std::string& token, bool force, con
     if (skipped) {
       ClearUpdateToken();
       ReleaseActionLock();
-      SetFirmwareUpdateState(kStateIdle, std::string(), kNoProgress);
+      SetFirmwareUpdateState(updatestate::kIdle, std::string(), kNoProgress);
       return;
     }
     StartUpdateThread(image, force);
@@ -175,12 +162,14 @@ void cControllerDevice::UpdateFirmware(const std::string& token, bool force, con
 }
 
 void cControllerDevice::CheckUpdateRequest(const std::string& token) {
-  if (updateState_ != kStateBegun) throw hostkit::FirmwareWrongStateException(QX_DEVICE_HERE);
-  if (token_.empty() || token_ != token) throw hostkit::InvalidArgException(QX_DEVICE_HERE);
+  if (updateState_ != updatestate::kBegun) {
+    throw hostkit::FirmwareWrongStateException(DeviceSiteAt(site::kUpdateNotBegun));
+  }
+  if (token_.empty() || token_ != token) throw hostkit::InvalidArgException(DeviceSiteAt(site::kTokenMismatch));
 }
 
 bool cControllerDevice::AcceptImage(IUnknown* image, bool force) {
-  SetFirmwareUpdateState(kStateExamining, std::string(), kNoProgress);
+  SetFirmwareUpdateState(updatestate::kExamining, std::string(), kNoProgress);
   try {
     const std::string modelName = accessor_.GetString(kModelNameTag);
     const hostkit::BinaryImageHandle handle(image);
@@ -191,7 +180,7 @@ bool cControllerDevice::AcceptImage(IUnknown* image, bool force) {
     const std::string installedVersion = accessor_.GetString(kInstalledVersionTag);
     return CompareWithInstalled(fileVersion, installedVersion, force);
   } catch (...) {
-    SetFirmwareUpdateState(kStateFailed, std::string(), kNoProgress);
+    SetFirmwareUpdateState(updatestate::kFailed, std::string(), kNoProgress);
     throw;
   }
 }
@@ -199,15 +188,16 @@ bool cControllerDevice::AcceptImage(IUnknown* image, bool force) {
 void cControllerDevice::StartUpdateThread(IUnknown* image, bool force) {
   // A failure up to the new object leaves the state at -3.
   JoinUpdateThread();
-  updateThread_ = std::make_unique<cFirmwareUpdateThread>(image, force ? 1u : 0u, this);
+  updateThread_ = std::make_unique<cFirmwareUpdateThread>(image, imageHeader_, force ? 1u : 0u, *driver_,
+                                                          static_cast<iFirmwareUpdateOwner&>(*this));
   try {
-    SetFirmwareUpdateState(kStateRunning, std::string(), kNoProgress);
+    SetFirmwareUpdateState(updatestate::kRunning, std::string(), kNoProgress);
     StatusBlock status;
     updateThread_->start(updateThread_.get(), &status);
     ThrowIfError(status);
   } catch (...) {
     updateThread_.reset();
-    SetFirmwareUpdateState(kStateFailed, std::string(), kNoProgress);
+    SetFirmwareUpdateState(updatestate::kFailed, std::string(), kNoProgress);
     throw;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/propbag/PropertyBagLock.h"
+#include "includes/qxcntdrv/CntDrvApi.h"
 #include "source/ControllerAttributes.h"
 #include "source/ControllerRaiseSite.h"
 #include "source/ControllerSensors.h"
@@ -24,6 +25,7 @@ using Controller = hostkit::ControllerPropertyBagAccessor;
 constexpr const char* kManufacturerName = "Qxonic";
 constexpr const char* kFirmwareFilePattern = "*.bin";
 constexpr const char* kNotApplicable = "Not Applicable";
+// The fixed GUID published as element 0 of tag 0x01022000.
 constexpr GUID kTag01022000Value = hostapi::ParseGuid("62D12178-F446-44B6-8100-2EC8A1E93861");
 constexpr std::uint32_t kTag0103A000Values[] = {4};
 // Every list element needs its own tag; more records than that cannot be published.
@@ -37,12 +39,16 @@ struct tSensorRecord {
   std::int32_t state;
 };
 
+// One element of the controller's record list. The texts are named after the
+// driver attributes they come from (text1 0x1000CC00 + i, text2 0x1000CD00 + i,
+// text3 0x1000CF00 + i, text4 0x1000CE00 + i); the controller gives them no meaning
+// of their own, and they are published in the order text3, text1, text2, text4.
 struct tRecord {
   std::string text3;
   std::string text1;
   std::string text2;
   std::string text4;
-  double size;
+  double size;  // the driver's number times 1024
 };
 
 std::int32_t SensorState(std::uint32_t status) {
@@ -57,8 +63,8 @@ std::int32_t SensorState(std::uint32_t status) {
 }
 
 void RequireUInt32Kind(std::uint32_t attr) {
-  if (attribute::KindOf(attr) != attribute::kKindUInt32)
-    qxerr::ThrowStatus(nOSKITS100::tStatus::kFeatureUnsupported, QX_DEVICE_HERE,
+  if (qxcntdrv::AttributeKind(attr) != qxcntdrv::kKindUnsigned)
+    qxerr::ThrowStatus(nOSKITS100::tStatus::kFeatureUnsupported, DeviceSiteAt(qxline::device::kSensorNotUnsigned),
                        qxstatus::kFeatureUnsupportedName);
 }
 
@@ -80,7 +86,8 @@ std::uint32_t cControllerDevice::ReadU32OrSoftwareFault(std::uint32_t attr) {
   try {
     return ReadU32(attr);
   } catch (const qxerr::Exception&) {
-    qxerr::ThrowStatus(nOSKITS100::tStatus::kSoftwareFault, QX_DEVICE_HERE, qxstatus::kSoftwareFaultName);
+    qxerr::ThrowStatus(nOSKITS100::tStatus::kSoftwareFault, DeviceSiteAt(qxline::device::kSensorReadFailed),
+                       qxstatus::kSoftwareFaultName);
   }
 }
 
@@ -175,7 +182,7 @@ void cControllerDevice::PublishOptionalTrio() {
   try {
     number = boost::lexical_cast<std::string>(c);
   } catch (const boost::bad_lexical_cast&) {
-    throw hostkit::FailException(QX_DEVICE_HERE);
+    throw hostkit::FailException(DeviceSiteAt(qxline::device::kOptionalNumberText));
   }
   accessor_.Set(Controller::kOptionalNumberText, number);
 }
@@ -183,7 +190,7 @@ void cControllerDevice::PublishOptionalTrio() {
 void cControllerDevice::PublishRecords() {
   const std::uint32_t count = ReadU32(attribute::kRecordCount);
   // Refused before reading: the elements past the last tag could never be written.
-  if (count > kMaxRecords) throw hostkit::FailException(QX_DEVICE_HERE);
+  if (count > kMaxRecords) throw hostkit::FailException(DeviceSiteAt(qxline::device::kTooManyRecords));
 
   std::vector<tRecord> records;
   records.reserve(count);

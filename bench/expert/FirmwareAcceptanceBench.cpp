@@ -16,6 +16,7 @@
 #include "bench/readlimit/ReadKernels.h"
 #include "hostapi/BStr.h"
 #include "simulations/qxcntdrv/qxsim_control.h"
+#include "source/features/firmware/FirmwareUpdateState.h"
 #include "tests/expert/e2e/PluginSession.h"
 #include "tests/hardening/HostImage.h"
 #include "tools/qxfw/FirmwarePacker.h"
@@ -54,7 +55,6 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 namespace {
 
 constexpr std::uint32_t kPayloadBytes = 64u << 20;
-constexpr std::int32_t kStateRunning = -2;
 constexpr ULONG kKindFirmwareFile = 1;
 
 const std::string& FirmwareFile() {
@@ -98,7 +98,7 @@ std::wstring Begin(const e2e::PluginSession& session, hardening::HostImage* imag
 }
 
 void AwaitUpdateEnd(const e2e::PluginSession& session) {
-  while (UpdateState(session) == kStateRunning) std::this_thread::yield();
+  while (UpdateState(session) == nQxControllerSysApiExpert_16_2::updatestate::kRunning) std::this_thread::yield();
 }
 
 void BM_FirmwareAcceptance(benchmark::State& state) {

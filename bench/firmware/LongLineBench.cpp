@@ -14,7 +14,7 @@
 
 #include "bench/firmware/HeapCounter.h"
 #include "hostapi/BStr.h"
-#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tests/expert/e2e/PluginSession.h"
 #include "tests/hardening/HostImage.h"
 

@@ -4,15 +4,12 @@
 
 #include <string>
 
+#include "qx/util/RaiseSiteLines.h"
 #include "status/JsonWriter.h"
 #include "status/StatusNames.h"
 #include "status/StatusSource.h"
 
 namespace {
-
-// The payload names these lines; they are part of the diagnostic contract.
-constexpr std::uint32_t kLoadFailureLine = 65;
-constexpr std::uint32_t kSymbolFailureLine = 140;
 
 struct FailureDetail {
   const char* debug;      // what we tried
@@ -52,7 +49,7 @@ void* qxdynlib_load(const char* path, int flags, StatusRecord& status) {
   void* library = dlopen(path, flags);
   if (library != nullptr) return library;
   const std::string loaderError = TakeLoaderError();
-  ReportFailure(status, QX_HERE_AT(kLoadFailureLine), {"failed to qxdynlib_load library", "path", path},
+  ReportFailure(status, QX_HERE_AT(qxline::dynload::kLoadFailure), {"failed to qxdynlib_load library", "path", path},
                 loaderError);
   return nullptr;
 }
@@ -62,7 +59,7 @@ void* qxdynlib_symbol(void* library, const char* name, StatusRecord& status) {
   void* symbol = dlsym(library, name);
   if (symbol != nullptr) return symbol;
   const std::string loaderError = TakeLoaderError();
-  ReportFailure(status, QX_HERE_AT(kSymbolFailureLine), {"failed to get symbol", "qxdynlib_symbol", name},
+  ReportFailure(status, QX_HERE_AT(qxline::dynload::kSymbolFailure), {"failed to get symbol", "qxdynlib_symbol", name},
                 loaderError);
   return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "hostapi/ItqSysExpertDiagnostic.h"
 #include "hostapi/ItqSysExpertFirmware.h"
 #include "includes/hostkit/ComPtr.h"
+#include "source/features/firmware/FirmwareUpdateState.h"
 #include "tests/hardening/HostImage.h"
 
 namespace hardening {
@@ -18,10 +19,11 @@ inline constexpr wchar_t kItemName[] = L"275aa763-ed7c-4e55-8df9-89dab3868dd6";
 inline constexpr ULONG kKindFirmwareFile = 1;
 inline constexpr ULONG kKindOther = 2;
 
-constexpr std::int32_t kStateIdle = 2;
-constexpr std::int32_t kStateApplied = 4;
-constexpr std::int32_t kStateFailed = 5;
-constexpr std::int32_t kStateRunning = -2;
+namespace updatestate = nQxControllerSysApiExpert_16_2::updatestate;
+constexpr std::int32_t kStateIdle = updatestate::kIdle;
+constexpr std::int32_t kStateApplied = updatestate::kApplied;
+constexpr std::int32_t kStateFailed = updatestate::kFailed;
+constexpr std::int32_t kStateRunning = updatestate::kRunning;
 
 struct UpdateStatus {
   HRESULT result = E_FAIL;

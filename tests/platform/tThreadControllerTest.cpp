@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "source/cControllerDeviceThread.h"
+#include "source/features/firmware/cControllerDeviceThread.h"
 
 namespace {
 

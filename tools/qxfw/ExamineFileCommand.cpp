@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "source/features/firmware/FirmwareVersion.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/FileCopy.h"
 #include "tools/qxfw/ToolError.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "source/features/firmware/FirmwareVersion.h"
 #include "tools/common/RegularFile.h"
 #include "tools/qxfw/AtomicFileWriter.h"
 #include "tools/qxfw/FirmwarePacker.h"

@@ -2,7 +2,7 @@
 // acceptance rules, without beginning an update.
 #include <cstdio>
 
-#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/ControllerFacts.h"
 #include "tools/qxhost/FirmwareFileArguments.h"

@@ -5,17 +5,19 @@
 #include <string>
 
 #include "hostapi/ItqSysExpertFirmware.h"
+#include "source/features/firmware/FirmwareUpdateState.h"
 
 namespace qxhost {
 
+// The plug-in's numbers under the names this tool prints.
 enum UpdateStateValue : std::int32_t {
-  kStateUnknown = 0,
-  kStateIdle = 2,
-  kStateTokenIssued = -1,
-  kStateExamining = -3,
-  kStateRunning = -2,
-  kStateRebootRequired = 4,
-  kStateFailed = 5,
+  kStateUnknown = nQxControllerSysApiExpert_16_2::updatestate::kNone,
+  kStateIdle = nQxControllerSysApiExpert_16_2::updatestate::kIdle,
+  kStateTokenIssued = nQxControllerSysApiExpert_16_2::updatestate::kBegun,
+  kStateExamining = nQxControllerSysApiExpert_16_2::updatestate::kExamining,
+  kStateRunning = nQxControllerSysApiExpert_16_2::updatestate::kRunning,
+  kStateRebootRequired = nQxControllerSysApiExpert_16_2::updatestate::kApplied,
+  kStateFailed = nQxControllerSysApiExpert_16_2::updatestate::kFailed,
 };
 
 // "idle", "token issued", "examining", "running", "reboot required", "failed";

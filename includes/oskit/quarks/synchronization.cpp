@@ -1,13 +1,12 @@
 #include "includes/oskit/quarks/synchronization.h"
 
+#include "qx/util/RaiseSiteLines.h"
 #include "status/SourceInfo.h"
 
 namespace nOSKIT000 {
 namespace {
 
 constexpr std::int64_t kSoftwareFault = -52003;
-// The line creation failures report; callers and their tests rely on it.
-constexpr std::uint64_t kCreateFailureLine = 623;
 
 // Destroys the attributes on every path out of creation.
 class MutexAttributes {
@@ -41,7 +40,7 @@ tPlatformMutex::tPlatformMutex(StatusBlock* status, bool priorityInheritance) : 
   }
   initialised_ = created;
   priorityInheritance_ = created && inherits;
-  if (!created) SetStatus(status, kSoftwareFault, ::qxsrc::kComponent, QX_FILE, kCreateFailureLine);
+  if (!created) SetStatus(status, kSoftwareFault, ::qxsrc::kComponent, QX_FILE, qxline::mutex::kCreateFailure);
 }
 
 tPlatformMutex::~tPlatformMutex() {

@@ -2,26 +2,18 @@
 
 #include <optional>
 
-#include "includes/hostkit/HResultExceptions.h"
-#include "source/cControllerDevice.h"
-#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "includes/qxcntdrv/CntDrvApi.h"
+#include "source/features/firmware/HeaderNumber.h"
+#include "source/features/firmware/FirmwareUpdateState.h"
 #include "status/QxErrException.h"
-#include "status/StatusNames.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 
 namespace {
 
-constexpr std::int32_t kStateApplied = 4;
-constexpr std::int32_t kStateFailed = 5;
-constexpr std::int32_t kNoProgress = -1;
-constexpr std::uint32_t kNullDeviceLine = 53;
+using updatestate::kNoProgress;
+// The driver attribute the installed version is written to once the image is.
 constexpr std::uint32_t kInstalledVersionAttribute = 0x10000400;
-
-constexpr std::int32_t kDriverImageInvalid = -26938;
-constexpr std::int32_t kDriverNoPrivileges = -26936;
-constexpr std::int32_t kDriverNotSupported = -26934;
-constexpr std::int32_t kDriverUnexpected = -26940;
 
 // Built when the library is loaded, so a failed update never has to allocate
 // its message from scratch.
@@ -46,83 +38,75 @@ const std::string kNoMessage;
 
 const std::string& MessageForDriverStatus(std::int32_t status) {
   switch (status) {
-    case kDriverImageInvalid:
+    case qxcntdrv::kImageInvalid:
       return kInvalidFileMessage;
-    case kDriverNoPrivileges:
+    case qxcntdrv::kNoPrivilege:
       return kNoPrivilegesMessage;
-    case kDriverNotSupported:
+    case qxcntdrv::kNotSupported:
       return kVersionMismatchMessage;
-    case kDriverUnexpected:
+    case qxcntdrv::kUpdateFailed:
       return kUnexpectedMessage;
     default:
       return kFailedMessage;
   }
 }
 
-cControllerDevice* RequireDevice(cControllerDevice* device) {
-  if (device == nullptr) {
-    QX_THROW_STATUS_AT(nOSKITS100::tStatus::kSoftwareFault, qxstatus::kSoftwareFaultName, kNullDeviceLine);
-  }
-  return device;
-}
-
 }  // namespace
 
-// The image handle is a member, so a refused device also gives its reference back.
-cFirmwareUpdateThread::cFirmwareUpdateThread(IUnknown* image, std::uint32_t force, cControllerDevice* device)
-    : image_(image), force_(force), device_(RequireDevice(device)) {}
+cFirmwareUpdateThread::cFirmwareUpdateThread(IUnknown* image, const cFwFileParser& header, std::uint32_t force,
+                                             nQxCntDrvWrapper::cCntDrvWrapper_ex& driver,
+                                             iFirmwareUpdateOwner& owner)
+    : image_(image), header_(header), force_(force), driver_(driver), owner_(owner) {}
 
 cFirmwareUpdateThread::~cFirmwareUpdateThread() = default;
 
 void cFirmwareUpdateThread::run() {
-  std::int32_t state = kStateApplied;
+  std::int32_t state = updatestate::kApplied;
   const std::string* message = &kRebootMessage;
   try {
     if (!WriteImage()) {
-      state = kStateFailed;
+      state = updatestate::kFailed;
       message = &kInvalidFileMessage;
     }
   } catch (const qxerr::Exception& e) {
-    state = kStateFailed;
+    state = updatestate::kFailed;
     message = &MessageForDriverStatus(e.Code());
   } catch (...) {
-    state = kStateFailed;
+    state = updatestate::kFailed;
     message = &kNoMessage;
   }
   // The lock goes first: once the token is empty a new begin may take a lock
   // of its own, which this thread must not remove. The final state comes last,
   // so a host that sees the update ended can begin the next one at once.
-  device_->ReleaseActionLock();
-  device_->ClearUpdateToken();
+  owner_.ReleaseActionLock();
+  owner_.ClearUpdateToken();
   Finish(state, *message);
 }
 
 bool cFirmwareUpdateThread::WriteImage() {
   const std::uint8_t* bytes = image_.GetBytes();
-  // UpdateFirmware no longer touches the record once this thread runs.
-  const cFwFileParser header = device_->ImageHeader();
-  const std::string version = header.getPackageVersion();
-  const tFirmwareImage first = header.getImages().front();
+  const std::string version = header_.getPackageVersion();
+  const tFirmwareImage& first = header_.getImages().front();
   // The ByteCount is the file's own claim: the driver must not be sent beyond
   // the end of the image. A claim past it is an invalid file, which the host
   // is told in the words the driver's own refusal would get.
   const std::optional<std::uint64_t> byteCount = PayloadByteCount(first, image_.GetByteCount());
   if (!byteCount) return false;
-  device_->Driver().updateFirmware2(bytes + first.offset, *byteCount, force_ & 0xFFu);
+  driver_.updateFirmware2(bytes + first.offset, *byteCount, force_ & 0xFFu);
   try {
-    device_->Driver().setAttributeUTF8(kInstalledVersionAttribute, version.c_str());
+    driver_.setAttributeUTF8(kInstalledVersionAttribute, version.c_str());
   } catch (const qxerr::Exception& e) {
     // A controller that does not keep the version attribute has still taken the image.
-    if (e.Code() != kDriverNotSupported) throw;
+    if (e.Code() != qxcntdrv::kNotSupported) throw;
   }
   return true;
 }
 
 void cFirmwareUpdateThread::Finish(std::int32_t state, const std::string& message) noexcept {
   try {
-    device_->SetFirmwareUpdateState(state, message, kNoProgress);
+    owner_.SetFirmwareUpdateState(state, message, kNoProgress);
   } catch (...) {
-    device_->SetFirmwareUpdateState(state, kNoMessage, kNoProgress);
+    owner_.SetFirmwareUpdateState(state, kNoMessage, kNoProgress);
   }
 }
 

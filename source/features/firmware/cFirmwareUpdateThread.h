@@ -1,24 +1,27 @@
 // The worker that writes an accepted firmware image to the controller and
-// records the outcome in the item's update state.
+// records the outcome in its owner's update state.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "hostapi/IUnknown.h"
+#include "includes/cCntDrvWrapper_ex.h"
 #include "includes/hostkit/BinaryImageHandle.h"
-#include "source/cControllerDeviceThread.h"
+#include "source/features/firmware/cControllerDeviceThread.h"
+#include "source/features/firmware/cFwFileParser.h"
+#include "source/features/firmware/iFirmwareUpdateOwner.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 
-class cControllerDevice;
-
 class cFirmwareUpdateThread : public cControllerDeviceThread {
  public:
-  // Holds a reference to the image until destroyed. A null device raises
-  // qxerr::Exception -52003.
-  cFirmwareUpdateThread(IUnknown* image, std::uint32_t force, cControllerDevice* device);
-  // Does not join: the item joins before it deletes the object.
+  // Holds a reference to the image until destroyed, and its own copy of the
+  // image's parsed header. The driver and the owner must outlive the thread:
+  // the owner joins it before either goes.
+  cFirmwareUpdateThread(IUnknown* image, const cFwFileParser& header, std::uint32_t force,
+                        nQxCntDrvWrapper::cCntDrvWrapper_ex& driver, iFirmwareUpdateOwner& owner);
+  // Does not join: the owner joins before it deletes the object.
   ~cFirmwareUpdateThread() override;
 
   // Runs to its end: the final state is 4 or 5, then the action lock and the
@@ -31,8 +34,10 @@ class cFirmwareUpdateThread : public cControllerDeviceThread {
   void Finish(std::int32_t state, const std::string& message) noexcept;
 
   hostkit::BinaryImageHandle image_;
+  const cFwFileParser header_;
   std::uint32_t force_;
-  cControllerDevice* device_;
+  nQxCntDrvWrapper::cCntDrvWrapper_ex& driver_;
+  iFirmwareUpdateOwner& owner_;
 };
 
 }  // namespace nQxControllerSysApiExpert_16_2

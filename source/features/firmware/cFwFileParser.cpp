@@ -3,22 +3,14 @@
 #include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/oskit/quarks/StatusBlock.h"
+#include "qx/util/RaiseSiteLines.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 
 namespace {
 
-// Fixed lines of the raise sites; they are part of each payload.
-constexpr std::uint32_t kFileCrcLine = 63;
-constexpr std::uint32_t kFileFormatLine = 75;
-constexpr std::uint32_t kSupportedModelListLine = 87;
-constexpr std::uint32_t kPackageVersionLine = 99;
-constexpr std::uint32_t kImagesLine = 111;
-constexpr std::uint32_t kPayloadOutsideLine = 117;
-constexpr std::uint32_t kValueTooLongLine = 123;
-
 void RefuseLongValue(std::uint64_t length) {
-  if (length > qxfw::kMaxValueLength) QX_THROW_AT(hostkit::FirmwareBadImageException, kValueTooLongLine);
+  if (length > qxfw::kMaxValueLength) QX_THROW_AT(hostkit::FirmwareBadImageException, qxline::parser::kValueTooLong);
 }
 
 // The value's length is judged before it is copied: one line as long as the
@@ -88,7 +80,7 @@ void cFwFileParser::parse(const std::uint8_t* data, std::uint32_t size) {
       if (SectionStepDone(status)) return;
     }
     const std::uint64_t offset = std::uint64_t{payload} + start;
-    if (offset >= size) QX_THROW_AT(hostkit::FirmwareBadImageException, kPayloadOutsideLine);
+    if (offset >= size) QX_THROW_AT(hostkit::FirmwareBadImageException, qxline::parser::kPayloadOutside);
     image.offset = static_cast<std::uint32_t>(offset);
     std::uint32_t length = 0;
     {
@@ -96,24 +88,26 @@ void cFwFileParser::parse(const std::uint8_t* data, std::uint32_t size) {
       length = getImageEnd(section, rest, status);
       if (SectionStepDone(status)) return;
     }
-    if (length == 0 || length >= rest) QX_THROW_AT(hostkit::FirmwareBadImageException, kPayloadOutsideLine);
+    if (length == 0 || length >= rest) QX_THROW_AT(hostkit::FirmwareBadImageException, qxline::parser::kPayloadOutside);
     images.push_back(std::move(image));
     start += length;
   }
 }
 
-const std::string& cFwFileParser::getFileCRC() const { return NonEmpty(FileCRC, kFileCrcLine); }
+const std::string& cFwFileParser::getFileCRC() const { return NonEmpty(FileCRC, qxline::parser::kFileCrc); }
 
-const std::string& cFwFileParser::getFileFormat() const { return NonEmpty(FileFormat, kFileFormatLine); }
+const std::string& cFwFileParser::getFileFormat() const { return NonEmpty(FileFormat, qxline::parser::kFileFormat); }
 
 const std::string& cFwFileParser::getSupportedModelList() const {
-  return NonEmpty(SupportedModelList, kSupportedModelListLine);
+  return NonEmpty(SupportedModelList, qxline::parser::kSupportedModelList);
 }
 
-const std::string& cFwFileParser::getPackageVersion() const { return NonEmpty(PackageVersion, kPackageVersionLine); }
+const std::string& cFwFileParser::getPackageVersion() const {
+  return NonEmpty(PackageVersion, qxline::parser::kPackageVersion);
+}
 
 const std::vector<tFirmwareImage>& cFwFileParser::getImages() const {
-  if (images.empty()) QX_THROW_AT(hostkit::FirmwareBadImageException, kImagesLine);
+  if (images.empty()) QX_THROW_AT(hostkit::FirmwareBadImageException, qxline::parser::kImages);
   return images;
 }
 

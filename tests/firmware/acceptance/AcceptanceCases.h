@@ -7,6 +7,7 @@
 
 #include "hostapi/HostTypes.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tests/firmware/acceptance/AcceptanceImages.h"
 
 namespace accepttest {

@@ -5,6 +5,7 @@
 
 #include "includes/firmwareImageUtils.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tests/firmware/acceptance/AcceptanceImages.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tests/firmware/acceptance/AcceptanceCases.h"
 
 namespace {

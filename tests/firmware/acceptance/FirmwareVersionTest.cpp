@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "source/features/firmware/FirmwareVersion.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "includes/firmwareImageUtils.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "source/features/firmware/cFwFileParser.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace {

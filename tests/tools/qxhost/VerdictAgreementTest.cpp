@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "source/features/firmware/FirmwareVersion.h"
 #include "tests/firmware/acceptance/AcceptanceCases.h"
 #include "tests/tools/qxhost/QxhostProcess.h"
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "includes/oskit/protons/thread/tThreadAttributes.h"
+#include "qx/util/RaiseSiteLines.h"
 #include "status/SourceInfo.h"
 
 namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
@@ -17,9 +18,6 @@ constexpr std::int64_t kAlreadyRunning = -52016;
 constexpr std::int64_t kThreadFailure = -52008;
 constexpr const char* kControllerFile = "includes/oskit/protons/thread/tThreadController";
 constexpr const char* kPrimitiveFile = "includes/oskit/quarks/thread";
-constexpr std::uint64_t kAlreadyRunningLine = 56;
-constexpr std::uint64_t kAttributesLine = 614;
-constexpr std::uint64_t kCreateLine = 652;
 
 std::unique_ptr<char[]> CopyName(const char* name) {
   if (name == nullptr) return nullptr;
@@ -47,7 +45,7 @@ void tThreadController::start(iThread* runnable, StatusBlock* status) {
 
 void tThreadController::start(iThread* runnable, std::int32_t priority, const char* name, StatusBlock* status) {
   if (running_) {
-    SetStatus(status, kAlreadyRunning, qxsrc::kComponent, kControllerFile, kAlreadyRunningLine);
+    SetStatus(status, kAlreadyRunning, qxsrc::kComponent, kControllerFile, qxline::thread::kAlreadyRunning);
     return;
   }
   if (created_) {
@@ -63,11 +61,11 @@ void tThreadController::start(iThread* runnable, std::int32_t priority, const ch
 
   tThreadAttributes attributes;
   if (!attributes.IsInitialised()) {
-    ReportFailure(status, kAttributesLine);
+    ReportFailure(status, qxline::thread::kAttributes);
     return;
   }
   if (!attributes.SetScheduling(priority)) {
-    ReportFailure(status, kCreateLine);
+    ReportFailure(status, qxline::thread::kCreate);
     return;
   }
 
@@ -75,7 +73,7 @@ void tThreadController::start(iThread* runnable, std::int32_t priority, const ch
   block_.name = nameCopy.get();
   if (pthread_create(&block_.handle, attributes.get(), &tThreadController::ThreadMain, &block_) != 0) {
     block_.name = nullptr;  // nameCopy frees it
-    ReportFailure(status, kCreateLine);
+    ReportFailure(status, qxline::thread::kCreate);
     return;
   }
   nameCopy.release();  // the new thread frees it

@@ -1,4 +1,4 @@
-#include "source/cControllerDeviceThread.h"
+#include "source/features/firmware/cControllerDeviceThread.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 
