@@ -54,7 +54,7 @@ TEST_F(CapturedStandardError, PrintRoutineCutsAtItsBuffer) {
 }
 
 TEST_F(CapturedStandardError, ProcessTraceExistsAndWritesThroughTheConsole) {
-  nQxControllerSysApiExpert_16_2::nOSKIT000::ProcessTrace().write("trace line");
+  nOSKIT000::ProcessTrace().write("trace line");
   EXPECT_EQ(Captured(), "trace line");
 }
 

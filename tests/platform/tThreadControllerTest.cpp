@@ -19,8 +19,8 @@
 namespace {
 
 using nQxControllerSysApiExpert_16_2::cControllerDeviceThread;
-using nQxControllerSysApiExpert_16_2::nOSKIT000::iThread;
-using nQxControllerSysApiExpert_16_2::nOSKIT000::tThreadController;
+using nOSKIT000::iThread;
+using nOSKIT000::tThreadController;
 
 StatusBlock FreshStatus() {
   StatusBlock status;

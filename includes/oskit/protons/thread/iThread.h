@@ -1,9 +1,8 @@
 // The code a platform thread executes.
 #pragma once
 
-#include "includes/oskit/protons/thread/PlatformNamespace.h"
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 class iThread {
  public:
@@ -16,4 +15,4 @@ class iThread {
   iThread& operator=(const iThread&) = default;
 };
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000

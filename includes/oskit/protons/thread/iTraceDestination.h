@@ -1,9 +1,8 @@
 // Where trace text goes.
 #pragma once
 
-#include "includes/oskit/protons/thread/PlatformNamespace.h"
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 class iTraceDestination {
  public:
@@ -16,4 +15,4 @@ class iTraceDestination {
   iTraceDestination& operator=(const iTraceDestination&) = default;
 };
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000

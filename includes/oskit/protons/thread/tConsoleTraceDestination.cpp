@@ -15,10 +15,10 @@ int qxsdbg_printf(const char* format, ...) {
   return wanted < static_cast<int>(sizeof buffer) ? wanted : static_cast<int>(sizeof buffer) - 1;
 }
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 void tConsoleTraceDestination::print(const char* text) {
   if (text != nullptr) qxsdbg_printf("%s", text);
 }
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000

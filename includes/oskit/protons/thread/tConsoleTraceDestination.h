@@ -7,11 +7,11 @@
 // standard error; returns the number of characters written.
 int qxsdbg_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 class tConsoleTraceDestination final : public iTraceDestination {
  public:
   void print(const char* text) override;
 };
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000

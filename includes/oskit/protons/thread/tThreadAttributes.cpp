@@ -2,7 +2,7 @@
 
 #include <sched.h>
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 tThreadAttributes::tThreadAttributes() noexcept : attributes_() {
   initialised_ = pthread_attr_init(&attributes_) == 0;
@@ -22,4 +22,4 @@ bool tThreadAttributes::SetScheduling(std::int32_t priority) noexcept {
          pthread_attr_setinheritsched(&attributes_, PTHREAD_EXPLICIT_SCHED) == 0;
 }
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000

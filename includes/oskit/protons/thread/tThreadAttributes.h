@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#include "includes/oskit/protons/thread/PlatformNamespace.h"
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 class tThreadAttributes {
  public:
@@ -29,4 +28,4 @@ class tThreadAttributes {
   bool initialised_ = false;
 };
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000

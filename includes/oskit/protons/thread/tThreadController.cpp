@@ -10,7 +10,7 @@
 #include "qx/util/RaiseSiteLines.h"
 #include "status/SourceInfo.h"
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 namespace {
 
@@ -111,4 +111,4 @@ void tThreadController::RunEntry(iThread* runnable) {
   }
 }
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000

@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
-#include "includes/oskit/protons/thread/PlatformNamespace.h"
 #include "includes/oskit/protons/thread/iThread.h"
 #include "includes/oskit/quarks/StatusBlock.h"
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 class tThreadController {
  public:
@@ -49,4 +48,4 @@ class tThreadController {
   bool created_ = false;
 };
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000

@@ -2,7 +2,7 @@
 
 #include "includes/oskit/protons/thread/tConsoleTraceDestination.h"
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 namespace {
 // Same translation unit, so the destination is built first and destroyed last.
@@ -12,4 +12,4 @@ tTrace gProcessTrace(&gConsoleDestination);
 
 tTrace& ProcessTrace() noexcept { return gProcessTrace; }
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000

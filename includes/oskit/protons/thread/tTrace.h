@@ -4,7 +4,7 @@
 
 #include "includes/oskit/protons/thread/iTraceDestination.h"
 
-namespace nQxControllerSysApiExpert_16_2::nOSKIT000 {
+namespace nOSKIT000 {
 
 class tTrace {
  public:
@@ -23,4 +23,4 @@ class tTrace {
 // The process-wide trace, built at load time over the console destination.
 tTrace& ProcessTrace() noexcept;
 
-}  // namespace nQxControllerSysApiExpert_16_2::nOSKIT000
+}  // namespace nOSKIT000
