@@ -1,10 +1,21 @@
 #include "tools/qxhost/EventJournal.h"
 
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <syslog.h>
 #include <systemd/sd-journal.h>
 
 namespace qxhost {
+
+namespace {
+
+// sd_journal_sendv reports success when no journal listens; ask its socket first.
+bool JournalListens() {
+  struct stat status {};
+  return ::stat("/run/systemd/journal/socket", &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+}  // namespace
 
 const char* MessageId(JournalEvent event) {
   switch (event) {
@@ -27,7 +38,7 @@ const char* SendJournalEvent(JournalEvent event, int priority, const std::string
   }
   std::vector<iovec> parts;
   for (std::string& line : lines) parts.push_back(iovec{line.data(), line.size()});
-  if (sd_journal_sendv(parts.data(), static_cast<int>(parts.size())) >= 0) return "journal";
+  if (JournalListens() && sd_journal_sendv(parts.data(), static_cast<int>(parts.size())) >= 0) return "journal";
 
   // The fields in the line, so a syslog reader still has them.
   openlog("qxhost", LOG_PID, LOG_USER);
