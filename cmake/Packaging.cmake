@@ -36,6 +36,7 @@ set(CPACK_DEBIAN_SIMULATED_PACKAGE_NAME qxcntsae-simulated-controller)
 set(CPACK_DEBIAN_SIMULATED_PACKAGE_DEPENDS "${qx_runtime_depends}")
 set(CPACK_DEBIAN_SIMULATED_PACKAGE_PROVIDES "${qx_lock_service_package}")
 set(CPACK_DEBIAN_SIMULATED_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_SIMULATED_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/simulations/package/postinst)
 set(CPACK_COMPONENT_SIMULATED_DESCRIPTION "Simulated embedded controller and lock service, for tests and demos\nStand-ins for the controller driver libqxcntdrv.so.1 and the action-lock service\nlibSysLatch.so.5. Both are installed in\n/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qxcntsae/simulated, off the loader's search path,\nso they never replace the platform's own; put that folder on LD_LIBRARY_PATH to use\nthem.")
 
 include(CPack)
