@@ -11,6 +11,7 @@
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "tools/qxhost/ActionLockProbe.h"
 #include "tools/qxhost/ActivityRecord.h"
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/ControllerFacts.h"
@@ -40,6 +41,7 @@ namespace fw = nQxControllerSysApiExpert_16_2;
 constexpr ULONG kKindFirmwareFile = 1;
 constexpr std::chrono::milliseconds kPollInterval{200};
 
+constexpr const char kMarkerFile[] = "/etc/qxonic/share/config.cdf";
 constexpr const char kInhibitReason[] =
     "The controller's firmware is being written; powering off now may leave it without working firmware.";
 
@@ -145,6 +147,7 @@ class UpdateCommand final : public Command {
       const HRESULT begun = firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
                                                           qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(),
                                                           token.put());
+      if (begun == QX_E_FW_WRONG_STATE) RefuseBusyActionLock();
       if (FAILED(begun)) Refuse(UpdateStep::Begin, begun, "BeginFirmwareUpdate");
 
       display.Show(UpdatePhase::Examining, Clock::now() - start);
@@ -210,6 +213,27 @@ class UpdateCommand final : public Command {
     throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused, "firmware update state 4 (reboot required)",
                       "The last firmware update on this item waits for a reboot of the controller; reboot it first, "
                       "or pass --force to update again anyway.");
+  }
+
+  // This process holds qxhost's own lock, so no other qxhost updates; with the
+  // marker the begin also takes the system's action lock. Refused with nobody
+  // holding it, the lock service did not let this user in.
+  static void RefuseBusyActionLock() {
+    if (access(kMarkerFile, F_OK) != 0) return;
+    std::string holder;
+    std::string problem;
+    const ActionLockSeen seen = ProbeActionLock(holder, problem);
+    if (seen == ActionLockSeen::kHeld) {
+      throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused, "BeginFirmwareUpdate: action lock held by " + holder,
+                        "Another program holds the system's action lock (" + holder +
+                            "); wait until it ends and try again.");
+    }
+    throw HostFailure(QX_E_URI_UNAUTHORIZED, ExitCode::kRefused,
+                      "BeginFirmwareUpdate: action lock refused, " +
+                          (seen == ActionLockSeen::kFree ? std::string("nobody holds it") : problem),
+                      "The action-lock service refused this user although no other update is running: a permission "
+                      "problem of the lock service, not a busy controller. Run the update as root, or (on a test "
+                      "machine with the simulated package) as a member of the group qxlatch.");
   }
 
   [[noreturn]] static void Refuse(UpdateStep step, HRESULT hr, const char* call) {
