@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -49,13 +50,14 @@ class QxhostSurvival : public ::testing::Test {
 
   std::vector<std::string> Env() const {
     return {"LD_LIBRARY_PATH=" QXHOST_SIMULATOR_DIR, "QXSIM_CONFIG=" + host_.Path("sim.ini"),
-            "SYSLATCH_DIR=" + host_.Path("latch"), "QXHOST_ROOT=" + host_.StateRoot(),
-            "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()};
+            "SYSLATCH_DIR=" + host_.Path("latch"), "QXHOST_ROOT=" + host_.StateRoot()};
   }
 
-  std::unique_ptr<LiveTool> Start(std::vector<std::string> args, const std::string& errName = "live.err") {
+  std::unique_ptr<LiveTool> Start(std::vector<std::string> args, const std::string& bus = "") {
     args.insert(args.begin(), {"--plugin", QXHOST_PLUGIN_PATH});
-    return std::make_unique<LiveTool>(QXHOST_PATH, args, Env(), host_.Path(errName));
+    std::vector<std::string> env = Env();
+    env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + (bus.empty() ? host_.NoBus() : bus));
+    return std::make_unique<LiveTool>(QXHOST_PATH, args, env, host_.Path("live.err"));
   }
 
   std::string LockText() const { return ReadFile(host_.StateRoot() + "/run/qxhost/update.lock"); }
@@ -230,6 +232,51 @@ TEST_F(QxhostSurvival, TheHistorySkipsATornLineAndKeepsEveryRun) {
   EXPECT_EQ(runs[1].value("installed_version", ""), "21.8.0f158");
   EXPECT_EQ(runs[1].value("hresult_name", ""), "S_OK");
   EXPECT_GE(runs[1].value("duration_seconds", -1.0), 0.0);
+}
+
+TEST_F(QxhostSurvival, WithoutLogindTheUpdateGoesOnAfterOneLine) {
+  host_.Configure("[firmware]\nduration_ms = 0\n");
+  const ProcessResult run = host_.Run({"update", file_});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string line = "no shutdown inhibitor";
+  EXPECT_TRUE(Contains(run.err, line)) << run.err;
+  EXPECT_EQ(run.err.find(line), run.err.rfind(line)) << run.err;
+}
+
+TEST_F(QxhostSurvival, TheWriteHoldsABlockInhibitorForShutdownAndSleepUntilItEnds) {
+  ASSERT_STRNE(QX_DBUS_DAEMON, "QX_DBUS_DAEMON-NOTFOUND") << "dbus-daemon is missing; run scripts/setup-deps.sh";
+  const std::string socket = host_.Path("bus");
+  const std::string bus = "unix:path=" + socket;
+  std::ofstream(host_.Path("bus.conf"))
+      << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig><type>system</type><listen>"
+      << bus
+      << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+         "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n";
+  LiveTool daemon(QX_DBUS_DAEMON, {"--config-file=" + host_.Path("bus.conf"), "--nofork", "--nopidfile"}, {},
+                  host_.Path("bus.err"));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }, 5s)) << ReadFile(host_.Path("bus.err"));
+  const std::string record = host_.Path("inhibitors");
+  LiveTool logind(QXHOST_FAKE_LOGIND, {record}, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus}, host_.Path("logind.err"));
+  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadFile(record), "ready"); }, 5s))
+      << ReadFile(record) << ReadFile(host_.Path("logind.err"));
+
+  std::unique_ptr<LiveTool> update = Start({"update", file_}, bus);
+  ASSERT_TRUE(AwaitWriting(*update));
+  const std::string during = ReadFile(record);
+  EXPECT_TRUE(Contains(during, "taken what=shutdown:sleep who=qxhost mode=block why=The controller's firmware is "
+                               "being written"))
+      << during;
+  EXPECT_FALSE(Contains(during, "released")) << "let go before the write ended:\n" << during;
+
+  const LiveEnd end = End(*update);
+  EXPECT_EQ(end.code, 0) << end.err;
+  EXPECT_FALSE(Contains(end.err, "no shutdown inhibitor")) << end.err;
+  EXPECT_TRUE(WaitUntil([&] { return Contains(ReadFile(record), "released"); }, 2s)) << ReadFile(record);
+  // One lock, taken once.
+  const std::string after = ReadFile(record);
+  EXPECT_EQ(after.find("taken"), after.rfind("taken")) << after;
 }
 
 }  // namespace
