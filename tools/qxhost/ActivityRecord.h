@@ -39,6 +39,7 @@ class ActivityRecord {
   std::string run_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool ended_ = false;
+  bool toldUnstored_ = false;
 };
 
 }  // namespace qxhost

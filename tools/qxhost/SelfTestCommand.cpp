@@ -1,4 +1,6 @@
 // qxhost selftest [ITEM] [--mode N] [--force]: runs the controller's self test.
+#include <memory>
+
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
 #include "tools/qxhost/ActivityRecord.h"
@@ -30,7 +32,7 @@ class SelfTestCommand final : public Command {
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
     // Also with --force: another process may be writing the controller.
-    const UpdateLock lock(Name(), item, "");
+    const std::unique_ptr<UpdateLock> lock = TakeLock(output, item);
     ActivityRecord activity(output, Name(), item, "");
     activity.SetMode(mode_);
     activity.Started();
@@ -43,6 +45,19 @@ class SelfTestCommand final : public Command {
   }
 
  private:
+  // Any user may run a self test, but only root (or the lock's group) may open
+  // the update lock: the others go on, told that a running update is not seen.
+  std::unique_ptr<UpdateLock> TakeLock(const Output& output, const std::string& item) const {
+    try {
+      return std::make_unique<UpdateLock>(Name(), item, "");
+    } catch (const HostFailure& e) {
+      if (e.Code() != QX_E_URI_UNAUTHORIZED) throw;
+      output.Note(std::string("this user cannot take qxhost's update lock (") + e.what() +
+                  "), so an update running in another process cannot be seen; the self test runs anyway.");
+      return nullptr;
+    }
+  }
+
   ExitCode Test(PluginSession& session, const Output& output, const std::string& item, ActivityRecord& activity) {
     if (!force_) RefuseDuringUpdate(session, item);
 

@@ -55,9 +55,13 @@ std::string RecordText(const UpdateLockRecord& record) {
 }
 
 [[noreturn]] void PermissionFailure(int error, const std::string& step) {
+  // Without the marker only root may update at all: say that, not the lock's folder.
+  const bool marker = ::access("/etc/qxonic/share/config.cdf", F_OK) == 0;
   throw HostFailure(QX_E_URI_UNAUTHORIZED, ExitCode::kRefused, step + ": " + std::strerror(error),
-                    "qxhost cannot open its update lock; run it as root, or as a member of the group that owns " +
-                        RunFolder() + ".");
+                    marker ? "qxhost cannot open its update lock; run it as root, or as a member of the group that "
+                             "may write " + RunFolder() + " (on a test machine: qxlatch)."
+                           : "Without the marker file /etc/qxonic/share/config.cdf only root may update the firmware "
+                             "or run the self test; run qxhost as root (for example with sudo).");
 }
 
 }  // namespace

@@ -234,6 +234,25 @@ TEST_F(QxhostSurvival, TheHistorySkipsATornLineAndKeepsEveryRun) {
   EXPECT_GE(runs[1].value("duration_seconds", -1.0), 0.0);
 }
 
+TEST_F(QxhostSurvival, AnotherUsersSelfTestRunsWithoutTheLockAndSaysSo) {
+  if (geteuid() != 0) GTEST_SKIP() << "becoming a second user needs an effective user id of 0";
+  host_.Configure("[firmware]\nduration_ms = 0\n");
+  std::filesystem::permissions(host_.Path(""), std::filesystem::perms(0755));  // it reads the settings there
+  LiveTool selftest(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "selftest"},
+                    {Env()[0], Env()[1], Env()[2], Env()[3], "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()},
+                    host_.Path("other.err"),
+                    [] { return ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0; });
+  const LiveEnd end = End(selftest);
+  EXPECT_EQ(end.code, 0) << end.err;
+  EXPECT_TRUE(Contains(end.out, "result: passed")) << end.out;
+  const std::string note = "cannot take qxhost's update lock";
+  EXPECT_TRUE(Contains(end.err, note)) << end.err;
+  EXPECT_TRUE(Contains(end.err, "could not be written")) << end.err;
+  EXPECT_EQ(end.err.find("could not be written"), end.err.rfind("could not be written")) << end.err;
+  // An update as root still takes the lock and keeps its history there.
+  EXPECT_EQ(host_.Run({"update", file_}).exitCode, 0);
+}
+
 TEST_F(QxhostSurvival, WithoutLogindTheUpdateGoesOnAfterOneLine) {
   host_.Configure("[firmware]\nduration_ms = 0\n");
   const ProcessResult run = host_.Run({"update", file_});
