@@ -37,6 +37,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/simulations/qxcntdrv/README.md DESTINATION ${Q
   RENAME README.driver.md COMPONENT simulated)
 install(FILES ${CMAKE_SOURCE_DIR}/simulations/syslatch/README.md DESTINATION ${QX_INSTALL_SIMULATED_DOCDIR}
   RENAME README.lock-service.md COMPONENT simulated)
+# The lock's group and its folders at boot, for updates by that group's members.
+install(FILES ${CMAKE_SOURCE_DIR}/simulations/package/tmpfiles.conf DESTINATION lib/tmpfiles.d
+  RENAME qxcntsae-simulated-controller.conf COMPONENT simulated)
+install(FILES ${CMAKE_SOURCE_DIR}/simulations/package/sysusers.conf DESTINATION lib/sysusers.d
+  RENAME qxcntsae-simulated-controller.conf COMPONENT simulated)
 
 include(${CMAKE_SOURCE_DIR}/docs/man/ManPages.cmake)
 foreach(tool qxhost qxfw)

@@ -17,8 +17,9 @@ inline constexpr std::size_t kMaxIdLength = 255;
 // $SYSLATCH_DIR when set and not empty, else /run/syslatch.
 std::string LatchDirectory();
 
-// Each returns the descriptor, or -errno in `error` with an invalid one.
-// The writer creates what is missing (directory 0755, file 0644).
+// Each returns the descriptor, or -errno in `error` with an invalid one:
+// -EPERM for a folder or file that someone other than the lock's users could
+// write or replace. The writer creates what is missing (directory 0755, file 0660).
 UniqueFd OpenLockFileForWriting(int& error);
 // The reader creates nothing; a missing directory or file gives -ENOENT.
 UniqueFd OpenLockFileForReading(int& error);

@@ -1,7 +1,7 @@
 // The software-action service: one system-wide action lock, held by at most one
 // process at a time. The holder's identifier is kept in the file "action-lock" of
 // the service's directory (default /run/syslatch; $SYSLATCH_DIR moves it, a switch
-// for tests only), readable by anyone.
+// for tests only), which only the lock's users may open.
 #pragma once
 
 #include <cstddef>

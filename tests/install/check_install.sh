@@ -114,6 +114,10 @@ if grep -qv "\./usr/$libdir/qxcntsae/simulated/" "$scratch/stand-ins.contents"; 
 fi
 grep -q 'README.driver.md' "$scratch/simulated.contents" ||
   fail "the simulator's README is not in the simulated package"
+grep -q '\./usr/lib/tmpfiles.d/qxcntsae-simulated-controller.conf' "$scratch/simulated.contents" ||
+  fail "the simulated package does not make the lock's folder at boot"
+dpkg-deb -I "${deb[qxcntsae-simulated-controller]}" postinst | grep -q qxlatch ||
+  fail "the simulated package does not make the lock's group"
 
 # Debian policy, as lintian reads it: no error, and no warning without an override
 # that says why.

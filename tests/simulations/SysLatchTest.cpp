@@ -139,7 +139,7 @@ TEST_F(SysLatchTest, ObtainRecordsTheHolderAndOnlyItsOwnIdRemovesIt) {
   ASSERT_EQ(Obtain(kFirstId), 0);
   ::umask(previous);
   EXPECT_EQ(ModeOf(latchDir_), 0755u);
-  EXPECT_EQ(ModeOf(LockFile()), 0644u);
+  EXPECT_EQ(ModeOf(LockFile()), 0660u);
   EXPECT_EQ(LockFileText(), std::string(kFirstId) + "\n");
   EXPECT_EQ(CurrentHolder(), kFirstId);
 

@@ -11,6 +11,7 @@ enum class ExitCode : int {
   kItemNotFound = 4,    // no item of that name, or the plug-in reports no items
   kRefused = 5,         // the plug-in refused or failed the operation
   kRebootRequired = 6,  // `status --exit-code`: the update is applied and waits for a reboot
+  kBusy = 7,            // another update or self test holds qxhost's update lock: try later
 };
 
 constexpr int ToInt(ExitCode code) { return static_cast<int>(code); }
@@ -24,6 +25,7 @@ constexpr const char* kExitCodeHelp =
     "  3  the plug-in cannot be loaded, created or initialised\n"
     "  4  item not found, or the plug-in reports no items\n"
     "  5  the plug-in refused or failed the operation (status --exit-code: the update failed)\n"
-    "  6  status --exit-code: the firmware update waits for a reboot\n";
+    "  6  status --exit-code: the firmware update waits for a reboot\n"
+    "  7  busy: another qxhost update or self test is running; try again later\n";
 
 }  // namespace qxhost

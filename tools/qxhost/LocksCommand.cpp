@@ -9,6 +9,7 @@
 
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/HostFailure.h"
+#include "tools/qxhost/UpdateLock.h"
 
 namespace qxhost {
 
@@ -79,7 +80,9 @@ class LocksCommand final : public Command {
     const std::string holder = held ? std::string(buffer.data(), strnlen(buffer.data(), buffer.size())) : "";
     const bool marker = access(kMarkerFile, F_OK) == 0;
 
+    const UpdateLockView lock = ReadUpdateLock();
     nlohmann::json body = Output::Envelope(Name());
+    body["update_lock"] = LockViewJson(lock);
     body["held"] = held;
     body["holder"] = held ? nlohmann::json(holder) : nlohmann::json();
     body["service"] = servicePath;
@@ -87,6 +90,10 @@ class LocksCommand final : public Command {
     std::string text = "holder:  " + (held ? holder : std::string("none")) + "\nservice: " + servicePath +
                        "\nmarker:  " + kMarkerFile + (marker ? " present: updates take the action lock\n"
                                                              : " absent: updates take no action lock and need root\n");
+    text += std::string("qxhost:  ") + UpdateLockPath() + " " + HoldingName(lock.holding);
+    if (lock.described && lock.holding != LockHolding::kFree) text += " by " + DescribeHolder(lock.record);
+    if (!lock.problem.empty()) text += " (" + lock.problem + ")";
+    text += lock.holding == LockHolding::kStale ? ": that process ended; nothing holds the lock\n" : "\n";
     output.Result(body, text);
     return ExitCode::kOk;
   }

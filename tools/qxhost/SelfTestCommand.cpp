@@ -1,11 +1,15 @@
 // qxhost selftest [ITEM] [--mode N] [--force]: runs the controller's self test.
+#include <memory>
+
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
+#include "tools/qxhost/ActivityRecord.h"
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/HResultText.h"
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/ItemChoice.h"
 #include "tools/qxhost/TextFormat.h"
+#include "tools/qxhost/UpdateLock.h"
 #include "tools/qxhost/UpdateState.h"
 
 namespace qxhost {
@@ -27,6 +31,34 @@ class SelfTestCommand final : public Command {
 
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
+    // Also with --force: another process may be writing the controller.
+    const std::unique_ptr<UpdateLock> lock = TakeLock(output, item);
+    ActivityRecord activity(output, Name(), item, "");
+    activity.SetMode(mode_);
+    activity.Started();
+    try {
+      return Test(session, output, item, activity);
+    } catch (const HostFailure& e) {
+      activity.Ended("failed", e.Code(), e.what());
+      throw;
+    }
+  }
+
+ private:
+  // Any user may run a self test, but only root (or the lock's group) may open
+  // the update lock: the others go on, told that a running update is not seen.
+  std::unique_ptr<UpdateLock> TakeLock(const Output& output, const std::string& item) const {
+    try {
+      return std::make_unique<UpdateLock>(Name(), item, "");
+    } catch (const HostFailure& e) {
+      if (e.Code() != QX_E_URI_UNAUTHORIZED) throw;
+      output.Note(std::string("this user cannot take qxhost's update lock (") + e.what() +
+                  "), so an update running in another process cannot be seen; the self test runs anyway.");
+      return nullptr;
+    }
+  }
+
+  ExitCode Test(PluginSession& session, const Output& output, const std::string& item, ActivityRecord& activity) {
     if (!force_) RefuseDuringUpdate(session, item);
 
     hostapi::BStrHolder result;
@@ -46,11 +78,11 @@ class SelfTestCommand final : public Command {
     std::string shown = "item:   " + item + "\nresult: passed (mode " + std::to_string(fellBack ? 0u : mode_) + ")\n";
     if (fellBack) shown += "note:   the item refused mode " + std::to_string(mode_) + " and ran mode 0\n";
     if (!text.empty()) shown += "text:   " + text + "\n";
+    activity.Ended("passed", hr, text);
     output.Result(body, shown);
     return ExitCode::kOk;
   }
 
- private:
   // A self test talks to the controller that is being written; wait for the update.
   static void RefuseDuringUpdate(PluginSession& session, const std::string& item) {
     if (!session.HasFirmware()) return;

@@ -1,6 +1,9 @@
 // qxhost status [ITEM] [--exit-code]: the item's firmware update state and message.
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/ItemChoice.h"
+#include "tools/qxhost/RebootPending.h"
+#include "tools/qxhost/StateText.h"
+#include "tools/qxhost/UpdateLock.h"
 #include "tools/qxhost/UpdateState.h"
 
 namespace qxhost {
@@ -15,12 +18,15 @@ class StatusCommand final : public Command {
   void Configure(CLI::App& command) override {
     command.add_option("ITEM", item_, "item name (default: the only item)");
     command.add_flag("--exit-code", exitCode_,
-                     "exit 6 when the update waits for a reboot, 5 when it failed (the output is printed as well)");
+                     "exit 6 when an update waits for a reboot (also one of an earlier process), 5 when it failed (the output is printed as well)");
   }
 
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
     const UpdateStatus status = QueryUpdateStatus(session.Firmware(), item);
+    // The plug-in knows only this process; the tool's records tell of the others.
+    const UpdateLockView lock = ReadUpdateLock();
+    const std::optional<PendingReboot> pending = ReadRebootPending();
 
     nlohmann::json body = Output::Envelope(Name());
     body["item"] = item;
@@ -28,16 +34,43 @@ class StatusCommand final : public Command {
     body["state_name"] = UpdateStateName(status.state);
     body["progress"] = status.progress;
     body["message"] = status.message;
+    body["update_lock"] = LockViewJson(lock);
+    body["reboot_pending"] = pending.has_value();
+    body["pending_reboot"] = pending ? PendingJson(*pending) : nlohmann::json();
     const std::string progress = status.progress == -1 ? "not reported" : std::to_string(status.progress);
     output.Result(body, "item:     " + item + "\nstate:    " + std::to_string(status.state) + " (" +
                             UpdateStateName(status.state) + ")\nprogress: " + progress + "\nmessage:  " +
-                            (status.message.empty() ? "(none)" : status.message) + "\n");
-    if (exitCode_ && status.state == kStateRebootRequired) return ExitCode::kRebootRequired;
+                            (status.message.empty() ? "(none)" : status.message) + "\n" + LockLine(lock) +
+                            RebootLine(pending));
+    if (exitCode_ && (status.state == kStateRebootRequired || pending)) return ExitCode::kRebootRequired;
     if (exitCode_ && status.state == kStateFailed) return ExitCode::kRefused;
     return ExitCode::kOk;
   }
 
  private:
+  static std::string LockLine(const UpdateLockView& lock) {
+    std::string line = "update:   ";
+    switch (lock.holding) {
+      case LockHolding::kFree: return line + "none running\n";
+      case LockHolding::kHeld:
+        if (!lock.described) return line + "running (the holder has not described itself yet)\n";
+        return line + "running: " + DescribeHolder(lock.record) + ", state " + std::to_string(lock.record.state) +
+               " (" + UpdateStateName(lock.record.state) + ")\n";
+      case LockHolding::kStale:
+        return line + "none running; stale record of " +
+               (lock.described ? DescribeHolder(lock.record) : std::string("an unknown process")) +
+               ": that process ended without finishing\n";
+      case LockHolding::kUnreadable: return line + "unknown (" + lock.problem + ")\n";
+    }
+    return line + "unknown\n";
+  }
+
+  static std::string RebootLine(const std::optional<PendingReboot>& pending) {
+    if (!pending) return "reboot:   not pending\n";
+    return "reboot:   pending since " + UtcText(static_cast<std::time_t>(pending->since)) + " (update of " +
+           pending->file + " on " + pending->item + ")\n";
+  }
+
   std::string item_;
   bool exitCode_ = false;
 };

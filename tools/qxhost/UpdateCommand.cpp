@@ -1,12 +1,18 @@
 // qxhost update [ITEM] FILE [--force]: begins, hands over and follows a firmware
 // update until the controller has applied it or failed.
+#include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
+#include "tools/qxhost/ActionLockProbe.h"
+#include "tools/qxhost/ActivityRecord.h"
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/ControllerFacts.h"
 #include "tools/qxhost/FirmwareFileArguments.h"
@@ -16,8 +22,12 @@
 #include "tools/qxhost/ItemChoice.h"
 #include "tools/qxhost/KeepRunningOnInterrupt.h"
 #include "tools/qxhost/ProgressDisplay.h"
+#include "tools/qxhost/RebootPending.h"
+#include "tools/qxhost/ShutdownInhibitor.h"
+#include "tools/qxhost/StateText.h"
 #include "tools/qxhost/TextFormat.h"
 #include "tools/qxhost/UpdateAdvice.h"
+#include "tools/qxhost/UpdateLock.h"
 #include "tools/qxhost/UpdateState.h"
 
 namespace qxhost {
@@ -26,12 +36,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+namespace fw = nQxControllerSysApiExpert_16_2;
+
 constexpr ULONG kKindFirmwareFile = 1;
 constexpr std::chrono::milliseconds kPollInterval{200};
 
-constexpr const char kInterruptNote[] =
-    "qxhost: interrupt received, but a firmware write cannot be stopped; waiting for the controller to finish. "
-    "Do not power off.";
+constexpr const char kMarkerFile[] = "/etc/qxonic/share/config.cdf";
+constexpr const char kInhibitReason[] =
+    "The controller's firmware is being written; powering off now may leave it without working firmware.";
+
+std::string SignalNote(int number) {
+  const char* name = sigabbrev_np(number);
+  return std::string("qxhost: SIG") + (name != nullptr ? name : "?") +
+         " received, but a firmware write cannot be stopped safely; qxhost goes on until the controller has "
+         "finished, then reports the outcome. Do not power off.";
+}
+
+// The version the file carries, for the record; empty when it has none.
+std::string FileVersionOf(ItqSysFirmwareImage* image, ULONG size, const ControllerFacts& facts) {
+  const std::uint8_t* bytes = nullptr;
+  if (FAILED(image->GetBytes(&bytes)) || bytes == nullptr) return "";
+  return fw::ShownText(fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, true)
+                           .header.packageVersion);
+}
 
 // The whole interval, also when a signal arrives in between.
 void Pause(std::chrono::milliseconds interval) {
@@ -58,6 +85,20 @@ class UpdateCommand final : public Command {
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    // Before anything else, so a second updater learns at once that it must wait.
+    UpdateLock lock(Name(), item, file);
+    ActivityRecord activity(output, Name(), item, file);
+    try {
+      return Update(session, output, item, file, lock, activity);
+    } catch (const HostFailure& e) {
+      activity.Ended("refused", e.Code(), e.what());
+      throw;
+    }
+  }
+
+ private:
+  ExitCode Update(PluginSession& session, const Output& output, const std::string& item, const std::string& file,
+                  UpdateLock& lock, ActivityRecord& activity) {
     ItqSysExpertFirmware2* firmware = session.Firmware();
     // The item checks the image against its model and version as its bag holds
     // them, and the bag is filled by a property request.
@@ -65,7 +106,12 @@ class UpdateCommand final : public Command {
     const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
     ULONG size = 0;
     Check(image->GetByteCount(&size), "GetByteCount");
-    if (!force_) WarnWhileRebootPending(firmware, item);
+    activity.SetVersions(FileVersionOf(image.get(), size, facts), facts.installedVersion);
+    activity.Started();
+    if (!force_) {
+      WarnWhileRebootPending(firmware, item);
+      RefuseWhileRebootRecorded();
+    }
 
     const std::wstring wideItem = qx::util::ToWide(item);
     nlohmann::json body = Output::Envelope(Name());
@@ -82,41 +128,84 @@ class UpdateCommand final : public Command {
                    << std::flush;
     }
 
+    // From here on a closed terminal only loses output, never the update or its record.
+    const IgnoreBrokenPipe keepWriting;
     // Progress is no result: with JSON it goes to standard error, one line per phase.
     ProgressDisplay display(output.Json() ? output.Err() : output.Out(), !output.Json() && output.Terminal());
     const Clock::time_point start = Clock::now();
-    display.Show(UpdatePhase::Beginning, Clock::duration::zero());
-    hostapi::BStrHolder token;
-    const HRESULT begun = firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
-                                                        qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(),
-                                                        token.put());
-    if (FAILED(begun)) Refuse(UpdateStep::Begin, begun, "BeginFirmwareUpdate");
-
-    KeepRunningOnInterrupt keepRunning;
-    display.Show(UpdatePhase::Examining, Clock::now() - start);
-    const HRESULT updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0,
-                                                     qx::util::ToWide(file).c_str(), image.get());
-    if (FAILED(updated)) Refuse(UpdateStep::Update, updated, "UpdateFirmware");
-    body["hresult"] = HexOf(updated);
-
-    UpdateStatus status = QueryUpdateStatus(firmware, item);
-    if (updated == S_OK) {
-      // The write runs on the plug-in's thread; poll until it reports an outcome.
-      const Clock::time_point writeStart = Clock::now();
-      while (status.state == kStateRunning) {
-        display.Show(WritingPhase(Clock::now() - writeStart), Clock::now() - start);
-        if (keepRunning.TakeInterrupt()) display.Interject(kInterruptNote);
-        Pause(kPollInterval);
-        status = QueryUpdateStatus(firmware, item);
+    UpdateStatus status;
+    HRESULT updated = S_OK;
+    {
+      const ShutdownInhibitor inhibitor(kInhibitReason);
+      if (!inhibitor.Held()) {
+        output.Note("no shutdown inhibitor (" + inhibitor.Why() +
+                    "); the update goes on: do not shut down or suspend this machine until it ends.");
       }
+      KeepRunningOnInterrupt keepRunning;
+      display.Show(UpdatePhase::Beginning, Clock::duration::zero());
+      hostapi::BStrHolder token;
+      const HRESULT begun = firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
+                                                          qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(),
+                                                          token.put());
+      if (begun == QX_E_FW_WRONG_STATE) RefuseBusyActionLock();
+      if (FAILED(begun)) Refuse(UpdateStep::Begin, begun, "BeginFirmwareUpdate");
+
+      display.Show(UpdatePhase::Examining, Clock::now() - start);
+      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0,
+                                         qx::util::ToWide(file).c_str(), image.get());
+      if (FAILED(updated)) Refuse(UpdateStep::Update, updated, "UpdateFirmware");
+      body["hresult"] = HexOf(updated);
+
+      status = QueryUpdateStatus(firmware, item);
+      if (updated == S_OK) {
+        // The write runs on the plug-in's thread; poll until it reports an outcome.
+        const Clock::time_point writeStart = Clock::now();
+        bool told = false;
+        while (status.state == kStateRunning) {
+          lock.SetState(status.state);
+          display.Show(WritingPhase(Clock::now() - writeStart), Clock::now() - start);
+          if (const int number = keepRunning.TakeSignal(); number != 0 && !told) {
+            display.EndLine();
+            output.Err() << SignalNote(number) << '\n' << std::flush;
+            told = true;
+          }
+          Pause(kPollInterval);
+          status = QueryUpdateStatus(firmware, item);
+        }
+      }
+      lock.SetState(status.state);
     }
     const Clock::duration elapsed = Clock::now() - start;
     if (updated == S_OK) display.Show(UpdatePhase::Finished, elapsed);
     display.EndLine();
-    return Report(output, std::move(body), updated == S_FALSE, status, elapsed);
+    const bool skipped = updated == S_FALSE;
+    const bool applied = !skipped && status.state == kStateRebootRequired;
+    if (applied) {
+      const std::string problems = MarkRebootPending(
+          {item, file, FileVersionOf(image.get(), size, facts), static_cast<std::int64_t>(std::time(nullptr)),
+           static_cast<std::int64_t>(::getpid())});
+      if (!problems.empty()) output.Note("the pending reboot could not be recorded everywhere: " + problems);
+    }
+    activity.Ended(skipped ? "skipped" : applied ? "applied" : "failed", applied || skipped ? updated : E_FAIL,
+                   status.message);
+    const ExitCode code = Report(output, std::move(body), skipped, status, elapsed);
+    if (!output.Out()) {
+      output.Note("standard output is closed; the outcome is kept in `qxhost history`.");
+    }
+    return code;
   }
 
- private:
+  // An update after one that waits for its reboot, in any earlier process.
+  static void RefuseWhileRebootRecorded() {
+    const std::optional<PendingReboot> pending = ReadRebootPending();
+    if (!pending) return;
+    throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused,
+                      "reboot pending since " + UtcText(static_cast<std::time_t>(pending->since)) + " (" +
+                          RebootPendingPath() + ", update of " + pending->file + ")",
+                      "An earlier firmware update waits for a reboot; reboot the machine first, or pass --force to "
+                      "update again anyway.");
+  }
+
   // The plug-in would start a new update over one that still waits for its
   // reboot; a person rarely means that.
   static void WarnWhileRebootPending(ItqSysExpertFirmware2* firmware, const std::string& item) {
@@ -124,6 +213,27 @@ class UpdateCommand final : public Command {
     throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused, "firmware update state 4 (reboot required)",
                       "The last firmware update on this item waits for a reboot of the controller; reboot it first, "
                       "or pass --force to update again anyway.");
+  }
+
+  // This process holds qxhost's own lock, so no other qxhost updates; with the
+  // marker the begin also takes the system's action lock. Refused with nobody
+  // holding it, the lock service did not let this user in.
+  static void RefuseBusyActionLock() {
+    if (access(kMarkerFile, F_OK) != 0) return;
+    std::string holder;
+    std::string problem;
+    const ActionLockSeen seen = ProbeActionLock(holder, problem);
+    if (seen == ActionLockSeen::kHeld) {
+      throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused, "BeginFirmwareUpdate: action lock held by " + holder,
+                        "Another program holds the system's action lock (" + holder +
+                            "); wait until it ends and try again.");
+    }
+    throw HostFailure(QX_E_URI_UNAUTHORIZED, ExitCode::kRefused,
+                      "BeginFirmwareUpdate: action lock refused, " +
+                          (seen == ActionLockSeen::kFree ? std::string("nobody holds it") : problem),
+                      "The action-lock service refused this user although no other update is running: a permission "
+                      "problem of the lock service, not a busy controller. Run the update as root, or (on a test "
+                      "machine with the simulated package) as a member of the group qxlatch.");
   }
 
   [[noreturn]] static void Refuse(UpdateStep step, HRESULT hr, const char* call) {

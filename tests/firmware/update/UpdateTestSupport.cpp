@@ -152,8 +152,13 @@ std::string EnterNamespaceWithMarker(const std::string& scratch) {
 
 void UpdateTest::SetUp() {
   DeviceTest::SetUp();
-  // Open to everyone, so a child that dropped its privileges can take the lock too.
-  chmod(latchFolder_.path().c_str(), 0777);
+  // Group-writable for the group a child that dropped its privileges has, as a
+  // test machine's boot makes the folder for the lock's group: that child can
+  // take the lock too, and nobody else can write the folder.
+  if (chown(latchFolder_.path().c_str(), 0, kUnprivilegedId) != 0) {
+    // Not root: no child drops privileges either.
+  }
+  chmod(latchFolder_.path().c_str(), 02770);
   setenv("SYSLATCH_DIR", latchFolder_.path().c_str(), 1);
 }
 

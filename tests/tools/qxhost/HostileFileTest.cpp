@@ -52,7 +52,8 @@ class HostileFile : public ::testing::Test {
   void SetUp() override {
     std::ofstream(host_.Path("sim.ini")) << "[firmware]\nduration_ms = 0\n";
     env_ = {"LD_LIBRARY_PATH=" QXHOST_SIMULATOR_DIR, "QXSIM_CONFIG=" + host_.Path("sim.ini"),
-            "SYSLATCH_DIR=" + host_.Path("latch")};
+            "SYSLATCH_DIR=" + host_.Path("latch"), "QXHOST_ROOT=" + host_.StateRoot(),
+            "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()};
   }
 
   std::string Describe(const ChildEnd& end) const {

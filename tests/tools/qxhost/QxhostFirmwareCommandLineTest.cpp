@@ -69,7 +69,9 @@ TEST_F(QxhostFirmware, ANewerFileIsWrittenAndTheResultSaysARebootIsNeeded) {
   EXPECT_EQ(body.value("installed_version", ""), kInstalled);
   EXPECT_TRUE(Contains(body.value("message", ""), kReboot)) << body.dump();
 
-  // Elsewhere than a terminal: one line per phase, in order, then the result.
+  // Elsewhere than a terminal: one line per phase, in order, then the result;
+  // after a reboot, since the first update's waits for one.
+  host_.Reboot();
   const ProcessResult text = host_.Run({"update", file});
   EXPECT_EQ(text.exitCode, 0) << text.err;
   std::size_t at = 0;

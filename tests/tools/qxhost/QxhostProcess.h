@@ -42,6 +42,13 @@ class QxhostProcess {
   static std::string Quote(const std::string& arg);
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // Where the runs keep the update lock, the pending reboot and the history
+  // (QXHOST_ROOT): never the machine's own /run and /var/lib.
+  std::string StateRoot() const { return Path("state"); }
+  // A system bus address nobody listens on, so no run asks the machine's logind.
+  std::string NoBus() const { return "unix:path=" + Path("no-bus"); }
+  // What a reboot does to the tool's records: /run is emptied.
+  void Reboot() const;
 
  private:
   std::filesystem::path dir_;

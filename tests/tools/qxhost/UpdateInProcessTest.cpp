@@ -32,6 +32,10 @@ class UpdateInProcess : public ::testing::Test {
     if (geteuid() != 0 && access("/etc/qxonic/share/config.cdf", F_OK) != 0) GTEST_SKIP() << "updates need root";
     file_ = (std::filesystem::temp_directory_path() / ("qxhost-inprocess-" + std::to_string(getpid()) + ".bin"))
                 .string();
+    // The tool's records stay out of the machine's /run and /var/lib.
+    root_ = file_ + ".state";
+    setenv("QXHOST_ROOT", root_.c_str(), 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + root_ + "/no-bus").c_str(), 1);
     qxfwtool::FirmwarePackage package;
     package.model = "QX C-7200";
     package.version = "21.8.1f1";
@@ -40,6 +44,7 @@ class UpdateInProcess : public ::testing::Test {
   }
   void TearDown() override {
     if (!file_.empty()) std::filesystem::remove(file_);
+    if (!root_.empty()) std::filesystem::remove_all(root_);
   }
 
   qxhost::ExitCode Update(qxhost::PluginSession& session, std::vector<std::string> args) {
@@ -55,6 +60,7 @@ class UpdateInProcess : public ::testing::Test {
   }
 
   std::string file_;
+  std::string root_;
   std::ostringstream out_, err_;
 };
 

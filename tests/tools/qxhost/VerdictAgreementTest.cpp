@@ -75,7 +75,9 @@ TEST(VerdictAgreement, InspectAndCheckPredictTheUpdateForEveryAcceptanceFile) {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     // A fresh controller per row, with the row's model and installed version,
-    // taking any payload and writing it at once.
+    // taking any payload and writing it at once; as after a reboot, so the row
+    // before does not leave its reboot pending.
+    host.Reboot();
     host.Configure("[text]\n0x10000100 = " + Quoted(row.model) + "\n0x10000400 = " + Quoted(row.installed) +
                    "\n[firmware]\nduration_ms = 0\nmagic = \"\"\n");
     // qxfw takes only a version it can read; one the controller cannot read is the

@@ -1,0 +1,127 @@
+#include "tests/tools/qxhost/LiveTool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace qxhosttest {
+
+namespace {
+
+std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+}  // namespace
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+LiveTool::LiveTool(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env, const std::string& errFile, std::function<bool()> inChild)
+    : errFile_(errFile) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    bool replaced = NameOf(text) == "QXSIM_CONFIG" || NameOf(text) == "QXSIM_STATE";
+    for (const std::string& own : env) replaced = replaced || NameOf(own) == NameOf(text);
+    if (!replaced) environment.push_back(text);
+  }
+  environment.insert(environment.end(), env.begin(), env.end());
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> argp, envp;
+  for (std::string& a : argv) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || err < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(pipeFds[1], 1);
+    ::dup2(err, 2);
+    // The test's own dispositions must not reach the tool.
+    for (const int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_DFL);
+    if (inChild && !inChild()) ::_exit(125);
+    ::execve(program.c_str(), argp.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  out_ = pipeFds[0];
+}
+
+LiveTool::~LiveTool() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) ::close(out_);
+}
+
+void LiveTool::Signal(int number) const { ::kill(pid_, number); }
+
+void LiveTool::CloseOutput() {
+  if (out_ >= 0) ::close(out_);
+  out_ = -1;
+}
+
+std::optional<LiveEnd> LiveTool::Wait(std::chrono::milliseconds limit) {
+  LiveEnd end;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    // Drained as it comes, so a long output never blocks the tool.
+    if (out_ >= 0) {
+      pollfd ready{out_, POLLIN, 0};
+      while (::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP)) != 0) {
+        char buffer[4096];
+        const ssize_t got = ::read(out_, buffer, sizeof buffer);
+        if (got <= 0) break;
+        end.out.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;  // the destructor kills it
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
+  if (out_ >= 0) {
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(out_, buffer, sizeof buffer)) > 0) end.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  end.exited = WIFEXITED(status);
+  end.code = end.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  end.err = ReadFile(errFile_);
+  return end;
+}
+
+}  // namespace qxhosttest

@@ -1,0 +1,93 @@
+// qxhost update by a user other than root, with the marker file (made in a
+// private mount namespace) and the stand-in lock service: a member of the lock's
+// group updates; anyone else learns it is the lock service's permissions, not
+// another update.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/hardening/MarkerNamespace.h"
+#include "tests/tools/qxhost/LiveTool.h"
+#include "tests/tools/qxhost/QxhostProcess.h"
+
+namespace {
+
+using qxhosttest::LiveTool;
+using qxhosttest::QxhostProcess;
+using namespace std::chrono_literals;
+
+constexpr uid_t kOther = 65534;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A folder of root's that `group` may write, as the simulated package's boot entry makes it.
+void GroupFolder(const std::string& path, gid_t group) {
+  std::filesystem::create_directories(path);
+  ASSERT_EQ(::chown(path.c_str(), 0, group), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 02770), 0);
+}
+
+class QxhostMarkerMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "becoming a second user and mounting need an effective user id of 0";
+    if (std::system("unshare -m true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
+    host_.Configure("[firmware]\nduration_ms = 0\n");
+    std::ofstream(host_.Path("payload"), std::ios::binary) << "QXFW image bytes";
+    ASSERT_EQ(host_.RunProgram(QXFW_PATH, {"pack", "--payload", host_.Path("payload"), "--format", "4", "--model",
+                                           "QX C-7200", "--version", "21.8.1f1", "--force", "-o",
+                                           host_.Path("fw.bin")})
+                  .exitCode,
+              0);
+    ::chmod(host_.Path("").c_str(), 0755);  // the second user reads the file and the settings
+    std::filesystem::create_directories(host_.Path("ns"));
+    std::filesystem::create_directories(host_.StateRoot() + "/run");
+    GroupFolder(host_.StateRoot() + "/run/qxhost", kOther);
+    GroupFolder(host_.StateRoot() + "/var/lib/qxhost", kOther);
+  }
+
+  qxhosttest::LiveEnd UpdateAsOtherUser() {
+    const std::string scratch = host_.Path("ns");
+    LiveTool update(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "update", host_.Path("fw.bin")},
+                    {"LD_LIBRARY_PATH=" QXHOST_SIMULATOR_DIR, "QXSIM_CONFIG=" + host_.Path("sim.ini"),
+                     "SYSLATCH_DIR=" + host_.Path("latch"), "QXHOST_ROOT=" + host_.StateRoot(),
+                     "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()},
+                    host_.Path("live.err"), [scratch] {
+                      return hardening::EnterNamespaceWithMarker(scratch).empty() &&
+                             ::setresgid(kOther, kOther, kOther) == 0 && ::setresuid(kOther, kOther, kOther) == 0;
+                    });
+    std::optional<qxhosttest::LiveEnd> end = update.Wait(20s);
+    EXPECT_TRUE(end.has_value());
+    return end.value_or(qxhosttest::LiveEnd{});
+  }
+
+  QxhostProcess host_;
+};
+
+TEST_F(QxhostMarkerMode, AUserOutsideTheLocksGroupIsToldItIsAPermissionProblem) {
+  std::filesystem::create_directories(host_.Path("latch"));  // root's, 0755
+  const qxhosttest::LiveEnd end = UpdateAsOtherUser();
+  if (end.exited && end.code == 125) GTEST_SKIP() << "no marker file in a private mount namespace here";
+  EXPECT_TRUE(end.exited) << end.code;
+  EXPECT_EQ(end.code, 5) << end.err;
+  EXPECT_TRUE(Contains(end.err, "a permission problem of the lock service")) << end.err;
+  EXPECT_TRUE(Contains(end.err, "qxlatch")) << end.err;
+  EXPECT_FALSE(Contains(end.err, "nother firmware update is begun or running")) << end.err;
+}
+
+TEST_F(QxhostMarkerMode, AMemberOfTheLocksGroupUpdates) {
+  GroupFolder(host_.Path("latch"), kOther);
+  const qxhosttest::LiveEnd end = UpdateAsOtherUser();
+  if (end.exited && end.code == 125) GTEST_SKIP() << "no marker file in a private mount namespace here";
+  EXPECT_TRUE(end.exited) << end.code;
+  EXPECT_EQ(end.code, 0) << end.out << end.err;
+  EXPECT_TRUE(Contains(end.out, "result:   applied")) << end.out;
+  // Only root may touch the machine's reboot flag; the tool's own record is there.
+  EXPECT_TRUE(std::filesystem::exists(host_.StateRoot() + "/run/qxhost/reboot-pending"));
+  EXPECT_EQ(host_.Run({"status", "--exit-code"}).exitCode, 6);
+}
+
+}  // namespace

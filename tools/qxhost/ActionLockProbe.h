@@ -1,0 +1,15 @@
+// Whether anyone holds the system's action lock, asked of the service the
+// plug-in has loaded: a refused lock that nobody holds is no other update but a
+// lock service this user may not use.
+#pragma once
+
+#include <string>
+
+namespace qxhost {
+
+enum class ActionLockSeen { kHeld, kFree, kUnknown };
+
+// `holder` names the holder when held; `problem` says why unknown.
+ActionLockSeen ProbeActionLock(std::string& holder, std::string& problem);
+
+}  // namespace qxhost

@@ -1,0 +1,27 @@
+// The durable record of every update and self test: <history>/history.jsonl, one
+// JSON object a line. Append-only with O_APPEND under an exclusive flock and an
+// fsync per line, so two writers never interleave and a crash loses at most the
+// line being written; a reader skips a torn line, and the next writer ends it first.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qxhost {
+
+std::string HistoryPath();
+// 0, or -errno when the line could not be stored.
+int AppendHistory(const nlohmann::json& entry);
+
+struct HistoryRead {
+  std::vector<nlohmann::json> entries;  // objects only, oldest first
+  std::size_t skipped = 0;              // lines that are no JSON object (a torn last line, say)
+  bool truncated = false;               // only the newest part of a very large file was read
+  std::string problem;                  // the file exists but cannot be read
+};
+HistoryRead ReadHistory();
+
+}  // namespace qxhost
