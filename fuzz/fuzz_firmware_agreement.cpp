@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultException.h"
 #include "includes/hostkit/TranslateStatus.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultException.h"
 #include "source/features/firmware/cFwFileParser.h"
 #include "status/QxErrException.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultException.h"
 #include "source/features/firmware/cFwFileParser.h"
 #include "tools/qxfw/FirmwarePacker.h"

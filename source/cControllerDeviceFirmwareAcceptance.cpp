@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/TranslateStatus.h"
 #include "status/QxErrException.h"

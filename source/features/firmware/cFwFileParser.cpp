@@ -1,6 +1,6 @@
 #include "source/features/firmware/cFwFileParser.h"
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/oskit/quarks/StatusBlock.h"
 

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 
 namespace accepttest {

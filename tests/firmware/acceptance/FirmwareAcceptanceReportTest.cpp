@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "tests/firmware/acceptance/AcceptanceImages.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "tests/firmware/acceptance/AcceptanceCases.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/tools/qxfw/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace {

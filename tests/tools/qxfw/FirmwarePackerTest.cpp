@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "source/features/firmware/cFwFileParser.h"
 #include "tools/qxfw/ToolError.h"

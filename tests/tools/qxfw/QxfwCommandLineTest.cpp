@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/qxfw/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
