@@ -149,7 +149,7 @@ class ControllerPropertiesTest : public devicetest::DeviceTest {
     ASSERT_EQ(LoadConfiguration(folder_.Write("controller.ini", kControllerIni)), 0);
   }
 
-  qxtest::TemporaryFolder folder_;
+  qxtest::TempDir folder_;
 };
 
 TEST_F(ControllerPropertiesTest, FirstRefreshPublishesEveryPropertyWithItsTagTypeAndValue) {

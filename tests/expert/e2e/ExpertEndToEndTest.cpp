@@ -139,7 +139,7 @@ class ExpertEndToEndTest : public qxtest::SimulatedDriverTest {
     return bag;
   }
 
-  qxtest::TemporaryFolder folder_;
+  qxtest::TempDir folder_;
   std::unique_ptr<e2e::PluginSession> session_;
 };
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-using qxfwtest::ReadFile;
-using qxfwtest::TempDir;
-using qxfwtest::WriteFile;
+using qxtest::ReadFile;
+using qxtest::TempDir;
+using qxtest::WriteFile;
 using qxfwtool::WriteFileAtomically;
 
 std::size_t EntriesIn(const std::filesystem::path& dir) {

@@ -13,9 +13,9 @@
 
 namespace {
 
-using qxfwtest::ReadFile;
-using qxfwtest::TempDir;
-using qxfwtest::WriteFile;
+using qxtest::ReadFile;
+using qxtest::TempDir;
+using qxtest::WriteFile;
 
 struct ProcessResult {
   int exitCode;

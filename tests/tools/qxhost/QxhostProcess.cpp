@@ -36,17 +36,6 @@ nlohmann::json ProcessResult::Json() const {
   }
 }
 
-QxhostProcess::QxhostProcess() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qxhost-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
-}
-
-QxhostProcess::~QxhostProcess() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
 void QxhostProcess::Configure(const std::string& ini) {
   if (ini.empty()) {
     config_.clear();

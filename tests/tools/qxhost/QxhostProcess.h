@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/TempDir.h"
+
 namespace qxhosttest {
 
 struct ProcessResult {
@@ -21,8 +23,7 @@ struct ProcessResult {
 
 class QxhostProcess {
  public:
-  QxhostProcess();
-  ~QxhostProcess();
+  QxhostProcess() = default;
   QxhostProcess(const QxhostProcess&) = delete;
   QxhostProcess& operator=(const QxhostProcess&) = delete;
 
@@ -41,10 +42,10 @@ class QxhostProcess {
 
   static std::string Quote(const std::string& arg);
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
 
  private:
-  std::filesystem::path dir_;
+  qxtest::TempDir dir_{"qxhost-test"};
   std::string config_;
   std::string env_;
   std::string loaderPath_ = QXHOST_SIMULATOR_DIR;
