@@ -1,7 +1,5 @@
 #include "tests/expert/e2e/PluginSession.h"
 
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
@@ -9,21 +7,12 @@
 
 #include "hostapi/BStr.h"
 #include "hostapi/QxEntryPoint.h"
+#include "tests/support/PluginLibrary.h"
 
 namespace e2e {
 namespace {
 
-// Loaded once per process and kept: the host never unloads an expert it still uses.
-hostapi::CreateExpertFn EntryPoint() {
-  static const hostapi::CreateExpertFn entry = [] {
-    void* library = dlopen(QX_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
-    void* symbol = dlsym(library, hostapi::kEntryPointName);
-    if (symbol == nullptr) throw std::runtime_error("the plug-in has no entry point");
-    return reinterpret_cast<hostapi::CreateExpertFn>(symbol);
-  }();
-  return entry;
-}
+hostapi::CreateExpertFn EntryPoint() { return qxtest::KeptEntryPoint(QX_PLUGIN_PATH); }
 
 }  // namespace
 
