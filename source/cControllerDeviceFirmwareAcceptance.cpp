@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/TranslateStatus.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "status/QxErrException.h"
 
 namespace nQxControllerSysApiExpert_16_2 {

@@ -1,8 +1,8 @@
 #include "source/features/firmware/cFwFileParser.h"
 
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/oskit/quarks/StatusBlock.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 

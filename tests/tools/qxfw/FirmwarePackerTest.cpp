@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "source/features/firmware/cFwFileParser.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace {
