@@ -2,7 +2,6 @@
 #   qxcntsae   the plug-in alone, in the library folder
 #   tools      qxhost and qxfw, their manual pages and the operator documentation
 #   simulated  the stand-in driver and lock service, in a private folder off the loader's path
-include_guard(GLOBAL)
 
 # Debian keeps libraries in the multiarch folder whatever the prefix (ld.so.conf
 # lists /usr/local/lib/<triplet> as well), so packages and `cmake --install` agree.
@@ -18,18 +17,10 @@ set(QX_INSTALL_SIMULATED_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/qxcntsae-simul
 
 # qxhost's default plug-in path: the library folder seen from the bin folder.
 file(RELATIVE_PATH QX_PLUGIN_RELATIVE_TO_BIN "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-if(TARGET qxhosttool)
-  target_compile_definitions(qxhosttool PRIVATE "QXHOST_DEFAULT_PLUGIN_RELATIVE=\"${QX_PLUGIN_RELATIVE_TO_BIN}\"")
-endif()
+target_compile_definitions(qxhosttool PRIVATE "QXHOST_DEFAULT_PLUGIN_RELATIVE=\"${QX_PLUGIN_RELATIVE_TO_BIN}\"")
 
-if(TARGET qxcntsae)
-  install(TARGETS qxcntsae LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qxcntsae NAMELINK_SKIP)
-endif()
-foreach(tool qxhost qxfw)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-  endif()
-endforeach()
+install(TARGETS qxcntsae LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qxcntsae NAMELINK_SKIP)
+install(TARGETS qxhost qxfw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 # The stand-ins for both closed parts, side by side in the private folder.
 install(TARGETS qxcntdrv_sim syslatch LIBRARY DESTINATION ${QX_INSTALL_SIMULATED_DIR} COMPONENT simulated
   NAMELINK_SKIP)
@@ -45,10 +36,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/simulations/package/sysusers.conf DESTINATION 
 
 include(${CMAKE_SOURCE_DIR}/docs/man/ManPages.cmake)
 foreach(tool qxhost qxfw)
-  if(TARGET ${tool})
-    qx_man_page(${tool})
-    install(FILES ${QX_MAN_PAGE_${tool}} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
-  endif()
+  qx_man_page(${tool})
+  install(FILES ${QX_MAN_PAGE_${tool}} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/operator-guide.md ${CMAKE_SOURCE_DIR}/docs/architecture.md
   DESTINATION ${QX_INSTALL_TOOLS_DOCDIR} COMPONENT tools)

@@ -2,7 +2,6 @@
 #   qxcntsae                       the plug-in alone; the platform supplies the lock service
 #   qxcntsae-tools                 qxhost and qxfw (needs qxcntsae of the same version)
 #   qxcntsae-simulated-controller  the stand-in driver and lock service, kept off the loader's path
-include_guard(GLOBAL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qxcntsae)

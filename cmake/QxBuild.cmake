@@ -19,11 +19,13 @@ if(QX_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-macro(qx_optional_subdir dir)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
-  endif()
-endmacro()
+# Links the action-lock service at load time although no symbol is imported: the
+# binding looks its functions up in the library the loader linked. Only for what
+# loads the item's code (the plug-in, and tests that link the item directly);
+# the tools link the item's rules without it.
+function(qx_link_lock_service target)
+  target_link_libraries(${target} PRIVATE "-Wl,--push-state,--no-as-needed" syslatch "-Wl,--pop-state")
+endfunction()
 
 # qx_library(name DIR dir... LIBS lib...): a static, position-independent library
 # made of every .cpp directly inside the given folders.
@@ -34,13 +36,11 @@ function(qx_library name)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${found})
   endforeach()
-  if(srcs)
-    add_library(${name} STATIC ${srcs})
-    target_link_libraries(${name} PUBLIC ${QL_LIBS} PRIVATE qx_warnings)
-  else()
-    add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE ${QL_LIBS})
+  if(NOT srcs)
+    message(FATAL_ERROR "${name}: no sources in ${QL_DIRS}")
   endif()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${QL_LIBS} PRIVATE qx_warnings)
 endfunction()
 
 # qx_test(name SOURCES ... LIBS ...): a GoogleTest executable registered with CTest.
@@ -51,15 +51,14 @@ function(qx_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 endfunction()
 
+# The ThreadSanitizer tree builds only the concurrency tests.
+add_custom_target(concurrency_tests)
+
 # Like qx_test, labelled so the ThreadSanitizer build runs it.
 function(qx_concurrency_test name)
   cmake_parse_arguments(QT "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${QT_SOURCES})
   target_link_libraries(${name} PRIVATE ${QT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main qx_warnings Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS concurrency)
-  # The ThreadSanitizer tree builds only these (target concurrency_tests).
-  if(NOT TARGET concurrency_tests)
-    add_custom_target(concurrency_tests)
-  endif()
   add_dependencies(concurrency_tests ${name})
 endfunction()

@@ -2,9 +2,8 @@
 
 namespace qx::util {
 
-IniSettingsReader::IniSettingsReader(const std::string& path, const std::string& section) noexcept {
+IniSettingsReader::IniSettingsReader(const std::string& path, const std::string& /*section*/) noexcept {
   try {
-    section_ = section;
     path_ = path;
     handle_.reset(IniCreate());
     loaded_ = handle_ && IniLoadFile(handle_.get(), path_.c_str()) == kIniOk;

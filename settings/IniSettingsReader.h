@@ -11,6 +11,7 @@ namespace qx::util {
 
 class IniSettingsReader {
  public:
+  // Each lookup names its own section; the constructor's is not kept.
   IniSettingsReader(const std::string& path, const std::string& section) noexcept;
 
   // True only for a present, valid unsigned 32-bit value; an empty section or
@@ -18,12 +19,10 @@ class IniSettingsReader {
   bool GetU32(const std::string& section, const std::string& key, std::uint32_t& value) noexcept;
 
   bool Loaded() const noexcept { return loaded_; }
-  const std::string& Section() const noexcept { return section_; }
 
  private:
   std::string defaultSection_ = "Qxonic";
   std::string defaultKey_ = "Default";
-  std::string section_;
   std::string path_;
   IniHandlePtr handle_;
   bool loaded_ = false;

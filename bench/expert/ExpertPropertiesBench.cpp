@@ -23,6 +23,7 @@
 
 #include "simulations/qxcntdrv/qxsim_control.h"
 #include "tests/expert/e2e/PluginSession.h"
+#include "tests/support/BagValue.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void BM_GetItemProperties(benchmark::State& state) {
   const std::uint64_t calls = DriverCalls() - callsBefore;
   state.counters["driver_calls_per_request"] =
       state.iterations() == 0 ? 0.0 : static_cast<double>(calls) / static_cast<double>(state.iterations());
-  state.counters["properties"] = static_cast<double>(e2e::TagsOf(bag.get()).size());
+  state.counters["properties"] = static_cast<double>(qxtest::TagsOf(bag.get()).size());
 }
 
 // The request's properties in a plain map: tags to a small variant.
@@ -98,7 +99,7 @@ using PlainBag = std::map<std::uint32_t, PlainValue>;
 
 PlainBag PlainCopyOf(ItqSysPropertyBag4* bag) {
   PlainBag plain;
-  for (const ULONG tag : e2e::TagsOf(bag)) {
+  for (const ULONG tag : qxtest::TagsOf(bag)) {
     ULONG type = 0;
     bag->GetPropertyType(tag, &type);
     switch (type) {

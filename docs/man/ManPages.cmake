@@ -1,5 +1,4 @@
 # Manual pages made from the tools' own --help, so the page and the tool cannot disagree.
-include_guard(GLOBAL)
 find_program(QX_GZIP gzip REQUIRED)
 
 # qx_man_page(tool): builds <build>/man/<tool>.1.gz and sets QX_MAN_PAGE_<tool> to it.

@@ -11,10 +11,14 @@
 #include "hostapi/ItqSysExpertFirmware.h"
 #include "hostapi/ItqSysExpertPlugPlay.h"
 #include "tests/com/HostFakes.h"
-#include "tests/com/PluginLibrary.h"
+#include "tests/support/PluginLibrary.h"
 
 namespace comtest {
 namespace {
+
+using qxtest::PluginLibrary;
+using qxtest::Query;
+using qxtest::RefCountOf;
 
 class EntryPointTest : public ::testing::Test {
  protected:

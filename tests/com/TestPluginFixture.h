@@ -7,10 +7,14 @@
 #include "hostapi/ItqSysExpertDiagnostic.h"
 #include "hostapi/ItqSysExpertFirmware.h"
 #include "hostapi/ItqSysExpertPlugPlay.h"
-#include "tests/com/PluginLibrary.h"
 #include "tests/com/TestExpertScript.h"
+#include "tests/support/PluginLibrary.h"
 
 namespace comtest {
+
+using qxtest::PluginLibrary;
+using qxtest::Query;
+using qxtest::RefCountOf;
 
 class TestPluginFixture : public ::testing::Test {
  protected:

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -66,13 +68,8 @@ void ExpectLoaderFailurePayload(const Json& payload, std::uint32_t line) {
 
 class DriverLoadingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qxdriver-empty-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    emptyFolder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(emptyFolder_); }
-  std::string emptyFolder_;
+  const qxtest::TempDir folder_{"qxdriver-empty"};
+  const std::string emptyFolder_ = folder_.path().string();
 };
 
 TEST_F(DriverLoadingTest, AbsentLibraryRaisesTheLoadDetailAndLeavesNothingOpen) {

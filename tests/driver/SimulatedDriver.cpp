@@ -1,8 +1,6 @@
 #include "tests/driver/SimulatedDriver.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace qxtest {
 
@@ -18,23 +16,6 @@ std::vector<qxsim_call> SimulatorCallsTo(const std::string& function) {
     if (function == call.function) matching.push_back(call);
   }
   return matching;
-}
-
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qxdriver-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TemporaryFolder::Write(const std::string& name, const std::string& content) const {
-  const std::string file = path_ + "/" + name;
-  std::ofstream(file, std::ios::binary) << content;
-  return file;
 }
 
 void SimulatedDriverTest::SetUp() {

@@ -8,25 +8,12 @@
 #include <vector>
 
 #include "simulations/qxcntdrv/qxsim_control.h"
+#include "tests/support/TempDir.h"
 
 namespace qxtest {
 
 std::vector<qxsim_call> SimulatorCallLog();
 std::vector<qxsim_call> SimulatorCallsTo(const std::string& function);
-
-// A fresh folder, removed with its contents at the end of the scope.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder();
-  const std::string& path() const { return path_; }
-  std::string Write(const std::string& name, const std::string& content) const;
-
- private:
-  std::string path_;
-};
 
 class SimulatedDriverTest : public ::testing::Test {
  protected:

@@ -22,7 +22,7 @@ std::int32_t CodeOf(const std::function<void()>& call) {
 
 class SimulatorConfigTest : public qxtest::SimulatedDriverTest {
  protected:
-  qxtest::TemporaryFolder folder_;
+  qxtest::TempDir folder_;
 };
 
 TEST_F(SimulatorConfigTest, DefaultsDescribeAPlausibleController) {
@@ -134,7 +134,7 @@ TEST_F(SimulatorConfigTest, MalformedFileFailsOpenNamingFileAndLine) {
 }
 
 TEST_F(SimulatorConfigTest, MissingFileFailsOpen) {
-  EXPECT_EQ(LoadConfiguration(folder_.path() + "/absent.ini"), -26937);
+  EXPECT_EQ(LoadConfiguration(folder_.Path("absent.ini")), -26937);
   cCntDrvWrapper_ex driver;
   EXPECT_EQ(CodeOf([&] { driver.openController(); }), -26937);
 }

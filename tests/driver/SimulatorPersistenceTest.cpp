@@ -27,11 +27,11 @@ class SimulatorPersistenceTest : public qxtest::SimulatedDriverTest {
     driver.openController();
     driver.setAttributeUTF8(kFirmwareVersion, version);
   }
-  qxtest::TemporaryFolder folder_;
+  qxtest::TempDir folder_;
 };
 
 TEST_F(SimulatorPersistenceTest, WrittenFirmwareVersionSurvivesAReload) {
-  const std::string state = folder_.path() + "/controller.state";
+  const std::string state = folder_.Path("controller.state");
   ASSERT_EQ(LoadConfiguration(folder_.Write("sim.ini", "[simulator]\nstate_file = " + state + "\n")), 0);
   WriteVersion("21.9.1b7 \"rc\"");
   ASSERT_EQ(qxsim_reset(), 0);  // what a new process finds
@@ -39,7 +39,7 @@ TEST_F(SimulatorPersistenceTest, WrittenFirmwareVersionSurvivesAReload) {
 }
 
 TEST_F(SimulatorPersistenceTest, EnvironmentNamesTheStateFileToo) {
-  const std::string state = folder_.path() + "/env.state";
+  const std::string state = folder_.Path("env.state");
   setenv("QXSIM_STATE", state.c_str(), 1);
   ASSERT_EQ(qxsim_reset(), 0);
   WriteVersion("22.0.0f1");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 
 namespace fwtest {
 

@@ -1,4 +1,4 @@
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 
 #include <gtest/gtest.h>
 

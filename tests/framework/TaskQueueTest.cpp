@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "includes/hostkit/AsyncAttributeUpdater.h"
 #include "includes/hostkit/AutoTaskQueue.h"
 #include "includes/hostkit/FunctorTask.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/NullTask.h"
 #include "includes/hostkit/TaskPtr.h"
+#include "includes/hostkit/cache/AsyncAttributeUpdater.h"
 #include "tests/framework/RecordingHandler.h"
 #include "tests/framework/TestItems.h"
 

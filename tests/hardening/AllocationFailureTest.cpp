@@ -10,12 +10,12 @@
 
 #include "hostapi/BStr.h"
 #include "tests/driver/SimulatedDriver.h"
-#include "tests/hardening/FailingAllocator.h"
+#include "tests/support/allocator/FailingAllocator.h"
 #include "tests/hardening/HostSession.h"
 
 namespace {
 
-using hardening::AllocationBudget;
+using qxtest::AllocationBudget;
 using hardening::HostSession;
 
 // More than any single call here allocates; reaching it means the loop lost its way.

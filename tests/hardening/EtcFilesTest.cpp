@@ -39,8 +39,8 @@ class EtcFilesTest : public qxtest::SimulatedDriverTest {
         hardening::EnterNamespaceWithMarker(scratch_->path()).empty() && mkfifo(kSettings, 0644) == 0;
   }
 
-  static inline std::unique_ptr<qxtest::TemporaryFolder> latch_ = std::make_unique<qxtest::TemporaryFolder>();
-  static inline std::unique_ptr<qxtest::TemporaryFolder> scratch_ = std::make_unique<qxtest::TemporaryFolder>();
+  static inline std::unique_ptr<qxtest::TempDir> latch_ = std::make_unique<qxtest::TempDir>();
+  static inline std::unique_ptr<qxtest::TempDir> scratch_ = std::make_unique<qxtest::TempDir>();
   static inline bool namespaceReady_ = false;
 };
 

@@ -153,8 +153,8 @@ class FaultInjectionTest : public qxtest::SimulatedDriverTest {
     return trace;
   }
 
-  static inline std::unique_ptr<qxtest::TemporaryFolder> latch_ = std::make_unique<qxtest::TemporaryFolder>();
-  static inline std::unique_ptr<qxtest::TemporaryFolder> scratch_ = std::make_unique<qxtest::TemporaryFolder>();
+  static inline std::unique_ptr<qxtest::TempDir> latch_ = std::make_unique<qxtest::TempDir>();
+  static inline std::unique_ptr<qxtest::TempDir> scratch_ = std::make_unique<qxtest::TempDir>();
   static inline bool markerPresent_ = false;
 };
 

@@ -1,28 +1,17 @@
 #include "tests/hardening/HostSession.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
 #include "hostapi/BStr.h"
 #include "hostapi/QxEntryPoint.h"
+#include "tests/support/PluginLibrary.h"
 
 namespace hardening {
 namespace {
 
-// Loaded once and kept, as a host keeps an expert library it uses.
-hostapi::CreateExpertFn EntryPoint() {
-  static const hostapi::CreateExpertFn entry = [] {
-    void* library = dlopen(QX_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
-    void* symbol = dlsym(library, hostapi::kEntryPointName);
-    if (symbol == nullptr) throw std::runtime_error("the plug-in has no entry point");
-    return reinterpret_cast<hostapi::CreateExpertFn>(symbol);
-  }();
-  return entry;
-}
+hostapi::CreateExpertFn EntryPoint() { return qxtest::KeptEntryPoint(QX_PLUGIN_PATH); }
 
 constexpr ULONG kRequestedTags[] = {0x01004000, 0x0102E000, 0x1C017000, 0x0104D000};
 

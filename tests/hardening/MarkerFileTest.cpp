@@ -25,8 +25,8 @@ class MarkerFileTest : public qxtest::SimulatedDriverTest {
     namespaceReady_ = entered.empty() && std::remove(kMarker) == 0 && mkfifo(kMarker, 0644) == 0;
   }
 
-  static inline std::unique_ptr<qxtest::TemporaryFolder> latch_ = std::make_unique<qxtest::TemporaryFolder>();
-  static inline std::unique_ptr<qxtest::TemporaryFolder> scratch_ = std::make_unique<qxtest::TemporaryFolder>();
+  static inline std::unique_ptr<qxtest::TempDir> latch_ = std::make_unique<qxtest::TempDir>();
+  static inline std::unique_ptr<qxtest::TempDir> scratch_ = std::make_unique<qxtest::TempDir>();
   static inline bool namespaceReady_ = false;
 };
 

@@ -51,8 +51,8 @@ class StressConcurrencyTest : public qxtest::SimulatedDriverTest {
     qxsim_setPayloadMagic("QXFW");
   }
 
-  static inline std::unique_ptr<qxtest::TemporaryFolder> latch_ = std::make_unique<qxtest::TemporaryFolder>();
-  static inline std::unique_ptr<qxtest::TemporaryFolder> scratch_ = std::make_unique<qxtest::TemporaryFolder>();
+  static inline std::unique_ptr<qxtest::TempDir> latch_ = std::make_unique<qxtest::TempDir>();
+  static inline std::unique_ptr<qxtest::TempDir> scratch_ = std::make_unique<qxtest::TempDir>();
   static inline bool markerPresent_ = false;
 };
 

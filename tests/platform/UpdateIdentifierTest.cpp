@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -120,21 +119,8 @@ TEST(UpdateIdentifierTest, NodeIsTheMachinesAddressOrMarkedRandom) {
 
 class SettingsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qxplexo.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string Write(const std::string& text) const {
-    const std::string path = (folder_ / "plexo.ini").string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    return path;
-  }
-  std::filesystem::path folder_;
+  std::string Write(const std::string& text) const { return folder_.Write("plexo.ini", text); }
+  qxtest::TempDir folder_{"qxplexo"};
 };
 
 TEST_F(SettingsFile, CacheLifetimeComesFromTheSharedSectionWithTenAsDefault) {
@@ -156,7 +142,7 @@ TEST_F(SettingsFile, CacheLifetimeComesFromTheSharedSectionWithTenAsDefault) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(ReadAdapterCacheTimeoutSeconds(Write(row.text)), row.seconds);
   }
-  EXPECT_EQ(ReadAdapterCacheTimeoutSeconds((folder_ / "missing.ini").string()), 10u);
+  EXPECT_EQ(ReadAdapterCacheTimeoutSeconds(folder_.Path("missing.ini")), 10u);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "tests/propertybag/BagTestSupport.h"
-#include "tests/propertybag/FailingAllocator.h"
+#include "tests/support/allocator/FailingAllocator.h"
 
 namespace {
 
-using bagtest::AllocationBudget;
+using qxtest::AllocationBudget;
 using bagtest::AllTags;
 using bagtest::ModifiedTags;
 using bagtest::NewBag;

@@ -13,16 +13,16 @@
 #include <string_view>
 
 #include "settings/IniHandle.h"
-#include "tests/settings/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace std::string_view_literals;
-using settingstest::TempDir;
+using qxtest::TempDir;
 
 class IniFileTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.Valid()); }
+  void SetUp() override { ASSERT_TRUE(std::filesystem::is_directory(dir_.path())); }
 
   // Loads the bytes from a real file into a fresh handle.
   IniHandlePtr Load(std::string_view bytes, std::uint32_t flags = kIniStripDoubleQuotes,
@@ -196,14 +196,14 @@ TEST_F(IniFileTest, WideByteOrderMarksAreRefused) {
 
 TEST_F(IniFileTest, MissingFileLoadsNothing) {
   IniHandlePtr handle(IniCreate());
-  EXPECT_EQ(IniLoadFile(handle.get(), dir_.PathOf("absent.ini").c_str()), kIniFileMissing);
+  EXPECT_EQ(IniLoadFile(handle.get(), dir_.Path("absent.ini").c_str()), kIniFileMissing);
   std::uint32_t value = 0;
   EXPECT_EQ(IniGetU32(handle.get(), "A", "k", &value), kIniAbsent);
 }
 
 // A socket exists but cannot be opened, for root as well.
 TEST_F(IniFileTest, FileThatCannotBeOpenedIsACannotOpen) {
-  const std::string path = dir_.PathOf("socket.ini");
+  const std::string path = dir_.Path("socket.ini");
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
   sockaddr_un address{};
@@ -218,8 +218,8 @@ TEST_F(IniFileTest, FileThatCannotBeOpenedIsACannotOpen) {
 
 TEST_F(IniFileTest, FolderIsAReadError) {
   IniHandlePtr handle(IniCreate());
-  std::filesystem::create_directory(dir_.PathOf("folder.ini"));
-  EXPECT_EQ(IniLoadFile(handle.get(), dir_.PathOf("folder.ini").c_str()), kIniReadError);
+  std::filesystem::create_directory(dir_.Path("folder.ini"));
+  EXPECT_EQ(IniLoadFile(handle.get(), dir_.Path("folder.ini").c_str()), kIniReadError);
   EXPECT_TRUE(handle->sections.empty());
 }
 
@@ -231,7 +231,7 @@ TEST_F(IniFileTest, ReloadReplacesTheContents) {
   EXPECT_EQ(IniGetU32(handle.get(), "A", "k", &value), kIniAbsent);
   EXPECT_EQ(IniGetU32(handle.get(), "B", "j", &value), kIniFound);
   EXPECT_EQ(value, 2U);
-  EXPECT_EQ(handle->path, dir_.PathOf("other.ini"));
+  EXPECT_EQ(handle->path, dir_.Path("other.ini"));
 }
 
 TEST_F(IniFileTest, CachedSectionDoesNotHideOthers) {
@@ -282,11 +282,11 @@ std::optional<std::int32_t> LoadInChild(const std::string& path) {
 // settings file's place: the load neither blocks nor reads without end, and the
 // defaults apply as for a missing file.
 TEST_F(IniFileTest, NonRegularAndOversizedFilesCountAsMissing) {
-  const std::string fifo = dir_.PathOf("fifo.ini");
+  const std::string fifo = dir_.Path("fifo.ini");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  const std::string urandom = dir_.PathOf("urandom.ini");
+  const std::string urandom = dir_.Path("urandom.ini");
   ASSERT_EQ(::symlink("/dev/urandom", urandom.c_str()), 0);
-  const std::string zero = dir_.PathOf("zero.ini");
+  const std::string zero = dir_.Path("zero.ini");
   ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
   const std::string huge = dir_.Write("huge.ini", "[Shared]\nk=5\n");
   ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kIniMaxFileSize) + 1), 0);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/settings/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using qx::util::IniSettingsReader;
-using settingstest::TempDir;
+using qxtest::TempDir;
 
 TEST(IniSettingsReader, ReadsTheValueOfANamedKey) {
   TempDir dir;
@@ -28,7 +28,7 @@ TEST(IniSettingsReader, FailuresLeaveTheCallersDefault) {
     std::string path;
     bool loaded;
   } const rows[] = {
-      {"missing file", dir.PathOf("absent.ini"), false},
+      {"missing file", dir.Path("absent.ini"), false},
       {"wide text", wide, false},
       {"invalid number", bad, true},
   };

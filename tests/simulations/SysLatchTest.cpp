@@ -1,5 +1,6 @@
 #include "qx/util/String.h"
 #include "simulations/syslatch/SysLatch.h"
+#include "tests/support/TempDir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -103,9 +104,6 @@ class HolderProcess {
 class SysLatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qxlatch.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     latchDir_ = root_ / "latch";  // missing: the service creates it
     ::setenv("SYSLATCH_DIR", latchDir_.c_str(), 1);
   }
@@ -113,8 +111,6 @@ class SysLatchTest : public ::testing::Test {
     RemoveActionLock(String(kFirstId));
     RemoveActionLock(String(kSecondId));
     ::unsetenv("SYSLATCH_DIR");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   fs::path LockFile() const { return latchDir_ / "action-lock"; }
   std::string LockFileText() const {
@@ -124,7 +120,8 @@ class SysLatchTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path root_;
+  qxtest::TempDir folder_{"qxlatch"};
+  const fs::path root_ = folder_.path();
   fs::path latchDir_;
 };
 

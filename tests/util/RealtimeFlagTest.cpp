@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "qx/util/RealtimeKernel.h"
 #include "qx/util/RecursiveMutex.h"
+#include "tests/support/TempDir.h"
 
 namespace qx::util {
 namespace {
@@ -14,29 +12,10 @@ namespace {
 // A private folder of real files, removed afterwards.
 class RealtimeFlag : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qxutil-rt-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    for (const auto& path : written_) std::remove(path.c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string Write(const char* name, const std::string& content) {
-    const std::string path = dir_ + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f) {
-      std::fwrite(content.data(), 1, content.size(), f);
-      std::fclose(f);
-    }
-    written_.push_back(path);
-    return path;
-  }
+  std::string Write(const char* name, const std::string& content) { return folder_.Write(name, content); }
 
-  std::string dir_;
-  std::vector<std::string> written_;
+  qxtest::TempDir folder_{"qxutil-rt"};
+  const std::string dir_ = folder_.path().string();
 };
 
 struct FlagCase {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/TranslateStatus.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"

@@ -49,7 +49,7 @@ bool FileIsSound(const FirmwareAcceptanceReport& report) {
   return true;
 }
 
-ExitCode ExitFor(const InspectOptions& options, const FirmwareAcceptanceReport& report) {
+ExitCode ExitFor(const ExamineOptions& options, const FirmwareAcceptanceReport& report) {
   if (!options.model) return FileIsSound(report) ? ExitCode::kOk : ExitCode::kRefused;
   switch (report.outcome) {
     case FirmwareAcceptanceOutcome::Accepted: return ExitCode::kOk;
@@ -59,7 +59,7 @@ ExitCode ExitFor(const InspectOptions& options, const FirmwareAcceptanceReport& 
   return ExitCode::kRefused;
 }
 
-const char* VerdictWord(const InspectOptions& options, const FirmwareAcceptanceReport& report) {
+const char* VerdictWord(const ExamineOptions& options, const FirmwareAcceptanceReport& report) {
   if (!options.model) return FileIsSound(report) ? "valid" : "invalid";
   switch (report.outcome) {
     case FirmwareAcceptanceOutcome::Accepted: return "accepted";
@@ -76,7 +76,7 @@ nlohmann::json RuleJson(const FirmwareRuleVerdict& verdict) {
           {"sentence", verdict.sentence}};
 }
 
-void PrintJson(const InspectOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
+void PrintJson(const ExamineOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
                std::ostream& out) {
   nlohmann::json sections = nlohmann::json::array();
   for (const fw::tFirmwareImage& image : report.header.images) {
@@ -116,7 +116,7 @@ void PrintJson(const InspectOptions& options, std::size_t size, const FirmwareAc
   out << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
-void PrintText(const InspectOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
+void PrintText(const ExamineOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
                std::ostream& out) {
   const fw::FirmwareHeaderFields& header = report.header;
   out << "file:               " << options.path << " (" << size << " bytes)\n"
@@ -162,7 +162,7 @@ void PrintText(const InspectOptions& options, std::size_t size, const FirmwareAc
 
 }  // namespace
 
-ExitCode RunInspect(const InspectOptions& options, std::ostream& out) {
+ExitCode RunExamine(const ExamineOptions& options, std::ostream& out) {
   // The controller goes ahead over a version it cannot read; a person who typed
   // one wants to hear that it does not read, not a verdict built on nothing.
   std::uint32_t installed = 0;

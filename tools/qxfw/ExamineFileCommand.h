@@ -11,7 +11,7 @@
 
 namespace qxfwtool {
 
-struct InspectOptions {
+struct ExamineOptions {
   std::string path;
   std::optional<std::string> model;  // set: judge the file as the controller would
   std::string installed;             // the installed version text; unreadable lets the update go ahead
@@ -20,6 +20,6 @@ struct InspectOptions {
 };
 
 // Raises ToolError(kFileError) when the file cannot be read.
-ExitCode RunInspect(const InspectOptions& options, std::ostream& out);
+ExitCode RunExamine(const ExamineOptions& options, std::ostream& out);
 
 }  // namespace qxfwtool

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "includes/firmwareImageUtils.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "tools/qxfw/StreamingChecksum.h"
 #include "tools/qxfw/ToolError.h"
 

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
       ->required();
   packCommand->add_flag("--force", pack.force, "replace an existing output file");
 
-  qxfwtool::InspectOptions inspect;
+  qxfwtool::ExamineOptions inspect;
   std::string model;
   CLI::App* inspectCommand =
       app.add_subcommand("inspect", "show a firmware file's header, sections and checksum; with --model, "
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   try {
     if (packCommand->parsed()) return ToInt(qxfwtool::RunPack(pack, std::cout, std::cerr));
     if (modelOption->count() > 0) inspect.model = model;
-    return ToInt(qxfwtool::RunInspect(inspect, std::cout));
+    return ToInt(qxfwtool::RunExamine(inspect, std::cout));
   } catch (const qxfwtool::ToolError& e) {
     std::cerr << "qxfw: " << e.what() << "\n";
     return ToInt(e.Code());

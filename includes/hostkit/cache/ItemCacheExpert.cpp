@@ -3,10 +3,10 @@
 #include <memory>
 #include <utility>
 
-#include "includes/hostkit/AsyncAttributeUpdater.h"
 #include "includes/hostkit/FunctorTask.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/TaskPtr.h"
+#include "includes/hostkit/cache/AsyncAttributeUpdater.h"
 
 namespace hostkit {
 namespace {

@@ -9,11 +9,12 @@
 
 #include "tests/driver/SimulatedDriver.h"
 #include "tests/expert/device/DeviceTestSupport.h"
+#include "tests/support/BagValue.h"
 
 namespace {
 
 using devicetest::BagOf;
-using devicetest::ReadValue;
+using qxtest::ReadValue;
 
 constexpr int kThreads = 4;
 constexpr int kRoundsPerThread = 25;

@@ -49,7 +49,7 @@ std::string DiscoveredCountWithDriversFrom(const std::string& folder) {
 }
 
 TEST_F(ControllerDeviceFactoryTest, DiscoveryFindsNothingWithoutADriverLibrary) {
-  const qxtest::TemporaryFolder empty;
+  const qxtest::TempDir empty;
   EXPECT_EQ(DiscoveredCountWithDriversFrom(empty.path()), "0\n");
   EXPECT_EQ(DiscoveredCountWithDriversFrom(QX_SIM_LIBRARY_DIR), "1\n") << "the same probe finds a driver";
 }

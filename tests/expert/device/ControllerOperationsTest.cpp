@@ -8,14 +8,15 @@
 #include "hostapi/HostTypes.h"
 #include "tests/driver/SimulatedDriver.h"
 #include "tests/expert/device/DeviceTestSupport.h"
+#include "tests/support/BagValue.h"
 
 namespace {
 
 using devicetest::BagOf;
 using devicetest::Capture;
 using devicetest::Raised;
-using devicetest::ReadValue;
-using devicetest::TagsOf;
+using qxtest::ReadValue;
+using qxtest::TagsOf;
 
 constexpr std::uint32_t kCurrentTags[] = {
     0x01001000, 0x01002000, 0x01003000, 0x01004000, 0x01005000, 0x01006000, 0x01007000, 0x01008000,

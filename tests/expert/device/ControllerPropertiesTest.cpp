@@ -7,6 +7,7 @@
 
 #include "hostapi/HostTypes.h"
 #include "tests/expert/device/DeviceTestSupport.h"
+#include "tests/support/BagValue.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ using devicetest::AttributeReadsSince;
 using devicetest::BagOf;
 using devicetest::Capture;
 using devicetest::Raised;
-using devicetest::ReadValue;
-using devicetest::TagsOf;
+using qxtest::ReadValue;
+using qxtest::TagsOf;
 
 constexpr ULONG kBool = kPropTypeBool;
 constexpr ULONG kInt = kPropTypeInt;
@@ -75,7 +76,7 @@ constexpr Expected kConfiguredController[] = {
     {0x01008000, kBool, L"true"},
     {0x0101C000, kInt, L"1"},
     {0x0101D000, kString, L"275aa763-ed7c-4e55-8df9-89dab3868dd6"},
-    {0x01022000, kGuid, L"62D12178-F446-44B6-8100-2EC8A1E93861"},
+    {0x01022000, kGuid, L"{62D12178-F446-44B6-8100-2EC8A1E93861}"},
     {0x01024000, kInt, L"1"},
     {0x0102A000, kInt, L"-500"},
     {0x0102E000, kDouble, L"58"},
@@ -149,7 +150,7 @@ class ControllerPropertiesTest : public devicetest::DeviceTest {
     ASSERT_EQ(LoadConfiguration(folder_.Write("controller.ini", kControllerIni)), 0);
   }
 
-  qxtest::TemporaryFolder folder_;
+  qxtest::TempDir folder_;
 };
 
 TEST_F(ControllerPropertiesTest, FirstRefreshPublishesEveryPropertyWithItsTagTypeAndValue) {

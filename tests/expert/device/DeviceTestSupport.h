@@ -17,15 +17,6 @@
 
 namespace devicetest {
 
-// A property as the host reads it: its type code and its value as text
-// (bool true/false, integers in decimal, doubles with %.17g, GUIDs in registry form).
-struct BagValue {
-  ULONG type = 0;
-  std::wstring text;
-};
-
-std::optional<BagValue> ReadValue(ItqSysPropertyBag* bag, ULONG tag);
-std::vector<ULONG> TagsOf(ItqSysPropertyBag* bag);
 ComPtr<ItqSysPropertyBag4> BagOf(hostkit::Item& item);
 
 // What an operation raised.

@@ -11,10 +11,11 @@
 #include "hostapi/BStr.h"
 #include "tests/driver/SimulatedDriver.h"
 #include "tests/expert/e2e/PluginSession.h"
+#include "tests/support/BagValue.h"
 
 namespace {
 
-using e2e::BagValue;
+using qxtest::BagValue;
 using e2e::kItemName;
 
 constexpr HRESULT kPropertyNotFound = static_cast<HRESULT>(0x80040371);
@@ -139,7 +140,7 @@ class ExpertEndToEndTest : public qxtest::SimulatedDriverTest {
     return bag;
   }
 
-  qxtest::TemporaryFolder folder_;
+  qxtest::TempDir folder_;
   std::unique_ptr<e2e::PluginSession> session_;
 };
 
@@ -176,19 +177,19 @@ TEST_F(ExpertEndToEndTest, FirstRequestPublishesEveryPropertyWithTypeAndValue) {
   for (const ExpectedProperty& p : kPublished) {
     expectedTags.push_back(p.tag);
     SCOPED_TRACE(testing::Message() << std::hex << "tag 0x" << p.tag);
-    const std::optional<BagValue> value = e2e::ReadValue(bag.get(), p.tag);
+    const std::optional<BagValue> value = qxtest::ReadValue(bag.get(), p.tag);
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->type, p.type);
     EXPECT_EQ(value->text, p.text);
   }
-  EXPECT_EQ(e2e::TagsOf(bag.get()), expectedTags) << "no property more, none less";
+  EXPECT_EQ(qxtest::TagsOf(bag.get()), expectedTags) << "no property more, none less";
 }
 
 TEST_F(ExpertEndToEndTest, AllItemPropertiesHandsTheCollectorOneBag) {
   e2e::BagCollection collection;
   EXPECT_EQ(session_->expert()->GetAllItemProperties(&collection), S_OK);
   ASSERT_EQ(collection.bags.size(), 1u);
-  EXPECT_EQ(e2e::ReadValue(collection.bags[0].get(), 0x0101D000)->text, kItemName);
+  EXPECT_EQ(qxtest::ReadValue(collection.bags[0].get(), 0x0101D000)->text, kItemName);
 }
 
 TEST_F(ExpertEndToEndTest, SecondRequestReadsOnlyTheSensorAndTheControllerState) {
@@ -203,9 +204,9 @@ TEST_F(ExpertEndToEndTest, SecondRequestReadsOnlyTheSensorAndTheControllerState)
   EXPECT_EQ(ReadsSince(position),
             (std::vector<DriverRead>{{u32, 0x20013100}, {u32, 0x20013100}, {u32, 0x20044C00}, {u32, 0x20051400}}));
   ASSERT_TRUE(bag);
-  EXPECT_EQ(e2e::ReadValue(bag.get(), 0x0102E000)->text, L"75");
-  EXPECT_EQ(e2e::ReadValue(bag.get(), 0x1C017000)->text, L"9");
-  EXPECT_EQ(e2e::ReadValue(bag.get(), 0x01007000)->text, L"SN-0042") << "static values are read once";
+  EXPECT_EQ(qxtest::ReadValue(bag.get(), 0x0102E000)->text, L"75");
+  EXPECT_EQ(qxtest::ReadValue(bag.get(), 0x1C017000)->text, L"9");
+  EXPECT_EQ(qxtest::ReadValue(bag.get(), 0x01007000)->text, L"SN-0042") << "static values are read once";
 }
 
 TEST_F(ExpertEndToEndTest, FailedStaticReadMakesTheNextRequestWriteThemAllAgain) {
@@ -223,8 +224,8 @@ TEST_F(ExpertEndToEndTest, FailedStaticReadMakesTheNextRequestWriteThemAllAgain)
     SCOPED_TRACE(testing::Message() << std::hex << "attribute 0x" << attribute);
     EXPECT_TRUE(ReadsAttribute(reads, attribute));
   }
-  EXPECT_EQ(e2e::ReadValue(bag.get(), 0x01007000)->text, L"SN-second");
-  EXPECT_EQ(e2e::TagsOf(bag.get()).size(), std::size(kPublished));
+  EXPECT_EQ(qxtest::ReadValue(bag.get(), 0x01007000)->text, L"SN-second");
+  EXPECT_EQ(qxtest::TagsOf(bag.get()).size(), std::size(kPublished));
 
   const std::size_t third = qxsim_callLogSize();
   Properties();
@@ -321,7 +322,7 @@ TEST_F(ExpertEndToEndTest, TagRequestsReportMissingTags) {
                                                            c.background, bag.put()),
               c.expected);
     ASSERT_TRUE(bag) << "the bag is stored whatever is missing";
-    EXPECT_EQ(e2e::ReadValue(bag.get(), 0x01004000)->text, L"Qxonic");
+    EXPECT_EQ(qxtest::ReadValue(bag.get(), 0x01004000)->text, L"Qxonic");
   }
 }
 

@@ -1,7 +1,5 @@
 #include "tests/expert/e2e/PluginSession.h"
 
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
@@ -9,96 +7,14 @@
 
 #include "hostapi/BStr.h"
 #include "hostapi/QxEntryPoint.h"
+#include "tests/support/PluginLibrary.h"
 
 namespace e2e {
 namespace {
 
-// Loaded once per process and kept: the host never unloads an expert it still uses.
-hostapi::CreateExpertFn EntryPoint() {
-  static const hostapi::CreateExpertFn entry = [] {
-    void* library = dlopen(QX_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
-    void* symbol = dlsym(library, hostapi::kEntryPointName);
-    if (symbol == nullptr) throw std::runtime_error("the plug-in has no entry point");
-    return reinterpret_cast<hostapi::CreateExpertFn>(symbol);
-  }();
-  return entry;
-}
-
-std::wstring Format(const wchar_t* format, ...) {
-  wchar_t text[128];
-  va_list args;
-  va_start(args, format);
-  std::vswprintf(text, sizeof text / sizeof text[0], format, args);
-  va_end(args);
-  return text;
-}
-
-std::wstring GuidText(const GUID& g) {
-  return Format(L"{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3, g.Data4[0],
-                g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-}
+hostapi::CreateExpertFn EntryPoint() { return qxtest::KeptEntryPoint(QX_PLUGIN_PATH); }
 
 }  // namespace
-
-std::optional<BagValue> ReadValue(ItqSysPropertyBag* bag, ULONG tag) {
-  BagValue value;
-  if (bag->GetPropertyType(tag, &value.type) != S_OK) return std::nullopt;
-  HRESULT hr = E_FAIL;
-  switch (value.type) {
-    case kPropTypeBool: {
-      std::int32_t v = 0;
-      hr = bag->GetBool(tag, &v);
-      value.text = v != 0 ? L"true" : L"false";
-      break;
-    }
-    case kPropTypeInt: {
-      std::int32_t v = 0;
-      hr = bag->GetInt(tag, &v);
-      value.text = Format(L"%d", v);
-      break;
-    }
-    case kPropTypeUInt: {
-      ULONG v = 0;
-      hr = bag->GetUInt(tag, &v);
-      value.text = Format(L"%u", v);
-      break;
-    }
-    case kPropTypeDouble: {
-      double v = 0;
-      hr = bag->GetDouble(tag, &v);
-      value.text = Format(L"%.17g", v);
-      break;
-    }
-    case kPropTypeGuid: {
-      GUID v{};
-      hr = bag->GetGuid(tag, &v);
-      value.text = GuidText(v);
-      break;
-    }
-    case kPropTypeString: {
-      hostapi::BStrHolder v;
-      hr = bag->GetString(tag, v.put());
-      value.text = v.get() != nullptr ? v.get() : L"";
-      break;
-    }
-    default:
-      value.text = L"?";
-      hr = S_OK;
-  }
-  if (hr != S_OK) value.text = Format(L"read failed 0x%08X", static_cast<unsigned>(hr));
-  return value;
-}
-
-std::vector<ULONG> TagsOf(ItqSysPropertyBag* bag) {
-  std::vector<ULONG> tags;
-  ComPtr<ItqSysEnumPropertyTag> tagEnum;
-  if (bag->EnumPropertyTags(tagEnum.put()) != S_OK) return tags;
-  ULONG tag = 0;
-  ULONG fetched = 0;
-  while (tagEnum->Next(1, &tag, &fetched) == S_OK && fetched == 1) tags.push_back(tag);
-  return tags;
-}
 
 HRESULT BagCollection::QueryInterface(const IID& iid, void** out) {
   if (out == nullptr) return E_POINTER;

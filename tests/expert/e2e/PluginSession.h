@@ -18,17 +18,6 @@ namespace e2e {
 
 inline constexpr wchar_t kItemName[] = L"275aa763-ed7c-4e55-8df9-89dab3868dd6";
 
-// A property as the host reads it: its type code and its value as text (bool
-// true/false, integers in decimal, doubles with %.17g, GUIDs in registry form).
-struct BagValue {
-  ULONG type = 0;
-  std::wstring text;
-  bool operator==(const BagValue& other) const { return type == other.type && text == other.text; }
-};
-
-std::optional<BagValue> ReadValue(ItqSysPropertyBag* bag, ULONG tag);
-std::vector<ULONG> TagsOf(ItqSysPropertyBag* bag);
-
 // A host-side collector that keeps the bags it is given.
 class BagCollection final : public ItqSysPropertyBagCollection {
  public:

@@ -41,8 +41,8 @@ std::string RunProbe(const std::string& serviceFolder, const std::string& latch,
 TEST(LockBinding, EitherSpellingIsBoundAndAMissingFunctionRefusesTheBeginCleanly) {
   if (geteuid() != 0) GTEST_SKIP() << "the marker file's private mount namespace needs an effective user id of 0";
   for (const BindingCase& c : kCases) {
-    const qxtest::TemporaryFolder latch;
-    const qxtest::TemporaryFolder scratch;
+    const qxtest::TempDir latch;
+    const qxtest::TempDir scratch;
     const std::string output = RunProbe(c.service, latch.path(), scratch.path());
     if (output.rfind("skip:", 0) == 0) GTEST_SKIP() << output;
     // The service read the lock's identifier text whole, through its own view of the string.

@@ -62,8 +62,8 @@ class UpdateTest : public devicetest::DeviceTest {
   // A kind-1 begin with ".bin" and the given image.
   static std::string Begin(hostkit::Item& item, FakeFirmwareImage& image);
 
-  qxtest::TemporaryFolder latchFolder_;
-  qxtest::TemporaryFolder scratch_;
+  qxtest::TempDir latchFolder_;
+  qxtest::TempDir scratch_;
 };
 
 }  // namespace updatetest

@@ -4,14 +4,14 @@
 
 #include <filesystem>
 
-#include "tests/tools/qxfw/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace {
 
-using qxfwtest::ReadFile;
-using qxfwtest::TempDir;
-using qxfwtest::WriteFile;
+using qxtest::ReadFile;
+using qxtest::TempDir;
+using qxtest::WriteFile;
 using qxfwtool::WriteFileAtomically;
 
 std::size_t EntriesIn(const std::filesystem::path& dir) {

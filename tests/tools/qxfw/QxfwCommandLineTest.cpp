@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/qxfw/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using qxfwtest::ReadFile;
-using qxfwtest::TempDir;
-using qxfwtest::WriteFile;
+using qxtest::ReadFile;
+using qxtest::TempDir;
+using qxtest::WriteFile;
 
 struct ProcessResult {
   int exitCode;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "includes/hostkit/ComPtr.h"
+#include "tests/support/TempDir.h"
 #include "tools/qxhost/FirmwareFileName.h"
 #include "tools/qxhost/FirmwareImageObject.h"
 #include "tools/qxhost/HostFailure.h"
@@ -21,22 +22,10 @@ using qxhost::OpenFirmwareImage;
 
 class FirmwareImageObjectTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qxhost-image-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
+  std::string Write(const std::string& name, const std::string& content) { return folder_.Write(name, content); }
 
-  std::filesystem::path dir_;
+  const qxtest::TempDir folder_{"qxhost-image"};
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 // The permissions of the mapping holding `address`, as /proc/self/maps lists them.

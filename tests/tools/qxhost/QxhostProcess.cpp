@@ -37,9 +37,6 @@ nlohmann::json ProcessResult::Json() const {
 }
 
 QxhostProcess::QxhostProcess() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qxhost-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = pattern;
   SetEnv("QXHOST_ROOT", StateRoot());
   SetEnv("DBUS_SYSTEM_BUS_ADDRESS", NoBus());
 }
@@ -47,11 +44,6 @@ QxhostProcess::QxhostProcess() {
 void QxhostProcess::Reboot() const {
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::path(StateRoot()) / "run", ignored);
-}
-
-QxhostProcess::~QxhostProcess() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 void QxhostProcess::Configure(const std::string& ini) {

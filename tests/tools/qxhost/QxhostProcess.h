@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/TempDir.h"
+
 namespace qxhosttest {
 
 struct ProcessResult {
@@ -21,8 +23,8 @@ struct ProcessResult {
 
 class QxhostProcess {
  public:
+  // Each run keeps its records under this object's folder and sees no system bus.
   QxhostProcess();
-  ~QxhostProcess();
   QxhostProcess(const QxhostProcess&) = delete;
   QxhostProcess& operator=(const QxhostProcess&) = delete;
 
@@ -41,7 +43,7 @@ class QxhostProcess {
 
   static std::string Quote(const std::string& arg);
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
   // Where the runs keep the update lock, the pending reboot and the history
   // (QXHOST_ROOT): never the machine's own /run and /var/lib.
   std::string StateRoot() const { return Path("state"); }
@@ -51,7 +53,7 @@ class QxhostProcess {
   void Reboot() const;
 
  private:
-  std::filesystem::path dir_;
+  qxtest::TempDir dir_{"qxhost-test"};
   std::string config_;
   std::string env_;
   std::string loaderPath_ = QXHOST_SIMULATOR_DIR;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/TempDir.h"
 #include "tools/common/SealedFileCopy.h"
 
 namespace {
@@ -19,22 +20,10 @@ using Reason = FileRefused::Reason;
 
 class SealedFileCopyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qx-copy-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string Write(const std::string& name, const std::string& content) const {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
+  std::string Write(const std::string& name, const std::string& content) const { return folder_.Write(name, content); }
 
-  std::filesystem::path dir_;
+  const qxtest::TempDir folder_{"qx-copy"};
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(SealedFileCopyTest, HoldsTheBytesAsTheyWereAndCannotBeChangedAnyMore) {

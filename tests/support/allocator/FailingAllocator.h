@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace hardening {
+namespace qxtest {
 
 class AllocationBudget {
  public:
@@ -18,4 +18,4 @@ class AllocationBudget {
   bool Exhausted() const;
 };
 
-}  // namespace hardening
+}  // namespace qxtest

@@ -1,4 +1,4 @@
-#include "tests/hardening/FailingAllocator.h"
+#include "tests/support/allocator/FailingAllocator.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -45,7 +45,7 @@ QX_EXPORTED void operator delete[](void* p, std::size_t) noexcept { std::free(p)
 QX_EXPORTED void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 QX_EXPORTED void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-namespace hardening {
+namespace qxtest {
 
 AllocationBudget::AllocationBudget(std::int64_t granted) {
   gRefused = false;
@@ -54,4 +54,4 @@ AllocationBudget::AllocationBudget(std::int64_t granted) {
 AllocationBudget::~AllocationBudget() { gGranted = -1; }
 bool AllocationBudget::Exhausted() const { return gRefused; }
 
-}  // namespace hardening
+}  // namespace qxtest

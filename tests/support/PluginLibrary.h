@@ -1,7 +1,6 @@
 // Loads a plug-in the way a host does: dlopen by path, entry points by name.
+// The one loader of the tests and benchmarks.
 #pragma once
-
-#include <dlfcn.h>
 
 #include <memory>
 #include <string>
@@ -12,25 +11,21 @@
 #include "hostapi/QxEntryPoint.h"
 #include "includes/hostkit/ComPtr.h"
 
-namespace comtest {
+namespace qxtest {
 
 struct DlClose {
-  void operator()(void* handle) const noexcept { dlclose(handle); }
+  void operator()(void* handle) const noexcept;
 };
 using unique_dl = std::unique_ptr<void, DlClose>;
 
 class PluginLibrary {
  public:
-  explicit PluginLibrary(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-    if (!handle_) ADD_FAILURE() << "dlopen " << path << ": " << dlerror();
-  }
+  // A library that cannot be loaded is a test failure; its symbols are then null.
+  explicit PluginLibrary(const char* path);
 
   template <class Fn>
   Fn Symbol(const char* name) const {
-    if (!handle_) return nullptr;
-    void* found = dlsym(handle_.get(), name);
-    if (found == nullptr) ADD_FAILURE() << "dlsym " << name << ": " << dlerror();
-    return reinterpret_cast<Fn>(found);
+    return reinterpret_cast<Fn>(Find(name));
   }
 
   // A new object from `entry`, holding the reference it was created with.
@@ -42,9 +37,18 @@ class PluginLibrary {
     return object;
   }
 
+  // Leaves the library loaded for the rest of the process.
+  void Keep() noexcept { handle_.release(); }
+
  private:
+  void* Find(const char* name) const;
   unique_dl handle_;
 };
+
+// The plug-in's entry point from a library loaded once per process and kept, as
+// a host keeps an expert library it still uses. Raises std::runtime_error when
+// the library or its entry point cannot be found.
+hostapi::CreateExpertFn KeptEntryPoint(const char* path);
 
 // Asks `object` for I and keeps the reference the answer carries.
 template <class I>
@@ -60,4 +64,4 @@ inline ULONG RefCountOf(IUnknown* object) {
   return object->Release();
 }
 
-}  // namespace comtest
+}  // namespace qxtest

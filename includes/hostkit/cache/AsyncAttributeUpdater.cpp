@@ -1,4 +1,4 @@
-#include "includes/hostkit/AsyncAttributeUpdater.h"
+#include "includes/hostkit/cache/AsyncAttributeUpdater.h"
 
 #include <utility>
 
