@@ -20,8 +20,8 @@
 #include "includes/hostkit/TranslateStatus.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "source/features/firmware/firmwareImageUtils.h"
-#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "status/QxErrException.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 
 namespace {
 
@@ -46,8 +46,9 @@ std::vector<std::uint8_t> WithFileCrc(const std::string& lead, const std::uint8_
   file.append(reinterpret_cast<const char*>(body), size);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
   const std::uint32_t crc =
-      file.size() > kHashedFrom ? computeCrc32(bytes + kHashedFrom, static_cast<std::uint32_t>(file.size() - kHashedFrom))
-                                : 0;
+      file.size() > kHashedFrom
+          ? computeCrc32(bytes + kHashedFrom, static_cast<std::uint32_t>(file.size() - kHashedFrom))
+          : 0;
   char digits[kCrcDigits + 1];
   std::snprintf(digits, sizeof digits, "%010u", crc);
   file.replace(lead.size() + 9, kCrcDigits, digits);

@@ -36,8 +36,8 @@ std::string Field(Getter getter) {
 // found there before its own line; the parser takes no value beyond its limit.
 bool Uncarried(std::string_view text) {
   if (text.size() > qxfw::kMaxValueLength) return true;
-  static constexpr std::string_view kKeys[] = {"FileCRC::", "FileFormat::", "SupportedModelList::",
-                                               "PackageVersion::", "HardwareTarget::", "ByteCount::"};
+  static constexpr std::string_view kKeys[] = {
+      "FileCRC::", "FileFormat::", "SupportedModelList::", "PackageVersion::", "HardwareTarget::", "ByteCount::"};
   if (text.find_first_of("\r\n") != std::string_view::npos) return true;
   for (const std::string_view key : kKeys)
     if (text.find(key) != std::string_view::npos) return true;

@@ -29,8 +29,10 @@ int Depth(const char* b, const char* e) {
   bool inString = false;
   for (const char* p = b; p != e; ++p) {
     if (inString) {
-      if (*p == '\\' && p + 1 != e) ++p;
-      else if (*p == '"') inString = false;
+      if (*p == '\\' && p + 1 != e)
+        ++p;
+      else if (*p == '"')
+        inString = false;
     } else if (*p == '"') {
       inString = true;
     } else if (*p == '{' || *p == '[') {

@@ -40,8 +40,8 @@ void Utf8RoundTrip(const char* b, const char* e) {
     Require(u <= kLargestDecoded);
   }
   std::vector<char> back(static_cast<std::size_t>(e - b));
-  const std::size_t written = qx::util::WideToUtf8(wide.data(), wide.data() + wide.size(), back.data(),
-                                                   back.data() + back.size());
+  const std::size_t written =
+      qx::util::WideToUtf8(wide.data(), wide.data() + wide.size(), back.data(), back.data() + back.size());
   Require(written == back.size() && std::memcmp(back.data(), b, back.size()) == 0);
 }
 

@@ -49,8 +49,10 @@ constexpr std::uint32_t HexField(const char* s, int n) {
 // "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" (registry form without braces) to the
 // in-memory layout; evaluated at compile time where the text is a literal.
 constexpr GUID ParseGuid(const char* s) {
-  GUID g{HexField(s, 8), static_cast<std::uint16_t>(HexField(s + 9, 4)),
-         static_cast<std::uint16_t>(HexField(s + 14, 4)), {}};
+  GUID g{HexField(s, 8),
+         static_cast<std::uint16_t>(HexField(s + 9, 4)),
+         static_cast<std::uint16_t>(HexField(s + 14, 4)),
+         {}};
   g.Data4[0] = static_cast<std::uint8_t>(HexField(s + 19, 2));
   g.Data4[1] = static_cast<std::uint8_t>(HexField(s + 21, 2));
   for (int i = 0; i < 6; ++i) g.Data4[2 + i] = static_cast<std::uint8_t>(HexField(s + 24 + 2 * i, 2));

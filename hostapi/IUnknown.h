@@ -20,4 +20,6 @@ struct IUnknown {
 
 constexpr IID IID_IUnknown = hostapi::ParseGuid("00000000-0000-0000-C000-000000000046");
 template <>
-constexpr IID iid_of<IUnknown>() { return IID_IUnknown; }
+constexpr IID iid_of<IUnknown>() {
+  return IID_IUnknown;
+}

@@ -12,4 +12,6 @@ struct ItqSysEnumPropertyTag : IUnknown {
 
 constexpr IID IID_ItqSysEnumPropertyTag = hostapi::ParseGuid("B21429CD-0DDD-48FA-9DDD-33A1CFA79CDE");
 template <>
-constexpr IID iid_of<ItqSysEnumPropertyTag>() { return IID_ItqSysEnumPropertyTag; }
+constexpr IID iid_of<ItqSysEnumPropertyTag>() {
+  return IID_ItqSysEnumPropertyTag;
+}

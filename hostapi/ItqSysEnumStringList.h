@@ -12,4 +12,6 @@ struct ItqSysEnumStringList : IUnknown {
 
 constexpr IID IID_ItqSysEnumStringList = hostapi::ParseGuid("FB09815D-7F02-459F-87B8-78227BE84126");
 template <>
-constexpr IID iid_of<ItqSysEnumStringList>() { return IID_ItqSysEnumStringList; }
+constexpr IID iid_of<ItqSysEnumStringList>() {
+  return IID_ItqSysEnumStringList;
+}

@@ -18,4 +18,6 @@ struct ItqSysExpert : ItqSysExpertInfo {
 
 constexpr IID IID_ItqSysExpert = hostapi::ParseGuid("B259235B-6978-4402-8910-E19E1295F326");
 template <>
-constexpr IID iid_of<ItqSysExpert>() { return IID_ItqSysExpert; }
+constexpr IID iid_of<ItqSysExpert>() {
+  return IID_ItqSysExpert;
+}

@@ -11,4 +11,6 @@ struct ItqSysExpertDiagnostic : IUnknown {
 
 constexpr IID IID_ItqSysExpertDiagnostic = hostapi::ParseGuid("8862BB0E-7B94-4E93-82EE-B6CF158A6518");
 template <>
-constexpr IID iid_of<ItqSysExpertDiagnostic>() { return IID_ItqSysExpertDiagnostic; }
+constexpr IID iid_of<ItqSysExpertDiagnostic>() {
+  return IID_ItqSysExpertDiagnostic;
+}

@@ -15,13 +15,17 @@ struct ItqSysExpertFirmware2 : ItqSysExpertFirmware {
   virtual HRESULT FirmwareRequest4(const wchar_t* item, const wchar_t* text) = 0;
   // `progress` and `text` are optional.
   virtual HRESULT GetFirmwareUpdateStatus(const wchar_t* item, ULONG* state, ULONG* progress, BSTR* text) = 0;
-  virtual HRESULT BeginFirmwareUpdate(const wchar_t* item, ULONG flag, ULONG kind, const wchar_t* fileType,
-                                      ULONG value, IUnknown* image, BSTR* token) = 0;
+  virtual HRESULT BeginFirmwareUpdate(const wchar_t* item, ULONG flag, ULONG kind, const wchar_t* fileType, ULONG value,
+                                      IUnknown* image, BSTR* token) = 0;
 };
 
 constexpr IID IID_ItqSysExpertFirmware = hostapi::ParseGuid("56493845-09CC-471C-BA01-DA8152FB957C");
 constexpr IID IID_ItqSysExpertFirmware2 = hostapi::ParseGuid("CBA9F8CF-4A00-47ED-BB45-42931EB93E9E");
 template <>
-constexpr IID iid_of<ItqSysExpertFirmware>() { return IID_ItqSysExpertFirmware; }
+constexpr IID iid_of<ItqSysExpertFirmware>() {
+  return IID_ItqSysExpertFirmware;
+}
 template <>
-constexpr IID iid_of<ItqSysExpertFirmware2>() { return IID_ItqSysExpertFirmware2; }
+constexpr IID iid_of<ItqSysExpertFirmware2>() {
+  return IID_ItqSysExpertFirmware2;
+}

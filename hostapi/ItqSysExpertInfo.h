@@ -12,4 +12,6 @@ struct ItqSysExpertInfo : IUnknown {
 
 constexpr IID IID_ItqSysExpertInfo = hostapi::ParseGuid("9C257614-172D-4D5D-81BB-3D4F72BD30A4");
 template <>
-constexpr IID iid_of<ItqSysExpertInfo>() { return IID_ItqSysExpertInfo; }
+constexpr IID iid_of<ItqSysExpertInfo>() {
+  return IID_ItqSysExpertInfo;
+}

@@ -10,4 +10,6 @@ struct ItqSysExpertPlugPlay : IUnknown {
 
 constexpr IID IID_ItqSysExpertPlugPlay = hostapi::ParseGuid("C20E7758-0346-431A-A411-BF7C1E736A60");
 template <>
-constexpr IID iid_of<ItqSysExpertPlugPlay>() { return IID_ItqSysExpertPlugPlay; }
+constexpr IID iid_of<ItqSysExpertPlugPlay>() {
+  return IID_ItqSysExpertPlugPlay;
+}

@@ -15,4 +15,6 @@ struct ItqSysFirmwareImage : IUnknown {
 
 constexpr IID IID_ItqSysFirmwareImage = hostapi::ParseGuid("792400C4-3C66-4815-8660-EEE1BDBB7D34");
 template <>
-constexpr IID iid_of<ItqSysFirmwareImage>() { return IID_ItqSysFirmwareImage; }
+constexpr IID iid_of<ItqSysFirmwareImage>() {
+  return IID_ItqSysFirmwareImage;
+}

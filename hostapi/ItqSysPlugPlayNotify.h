@@ -2,8 +2,8 @@
 // as this interface without a QueryInterface, so the host publishes none.
 #pragma once
 
-#include "hostapi/ItqSysEnumStringList.h"
 #include "hostapi/IUnknown.h"
+#include "hostapi/ItqSysEnumStringList.h"
 
 struct ItqSysExpert;
 
@@ -14,4 +14,6 @@ struct ItqSysPlugPlayNotify : IUnknown {
 
 constexpr IID IID_ItqSysPlugPlayNotify = hostapi::ParseGuid("6689D220-8E03-41AB-A1EA-A502284B9E7E");
 template <>
-constexpr IID iid_of<ItqSysPlugPlayNotify>() { return IID_ItqSysPlugPlayNotify; }
+constexpr IID iid_of<ItqSysPlugPlayNotify>() {
+  return IID_ItqSysPlugPlayNotify;
+}

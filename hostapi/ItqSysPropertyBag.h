@@ -81,10 +81,18 @@ constexpr IID IID_ItqSysPropertyBag2 = hostapi::ParseGuid("E275E061-297B-4463-A5
 constexpr IID IID_ItqSysPropertyBag3 = hostapi::ParseGuid("B122AAB9-2F03-4E75-A0D1-A0F7C7DF2838");
 constexpr IID IID_ItqSysPropertyBag4 = hostapi::ParseGuid("9F3973B1-2DAD-4ED7-98E5-DF0BDA39414C");
 template <>
-constexpr IID iid_of<ItqSysPropertyBag>() { return IID_ItqSysPropertyBag; }
+constexpr IID iid_of<ItqSysPropertyBag>() {
+  return IID_ItqSysPropertyBag;
+}
 template <>
-constexpr IID iid_of<ItqSysPropertyBag2>() { return IID_ItqSysPropertyBag2; }
+constexpr IID iid_of<ItqSysPropertyBag2>() {
+  return IID_ItqSysPropertyBag2;
+}
 template <>
-constexpr IID iid_of<ItqSysPropertyBag3>() { return IID_ItqSysPropertyBag3; }
+constexpr IID iid_of<ItqSysPropertyBag3>() {
+  return IID_ItqSysPropertyBag3;
+}
 template <>
-constexpr IID iid_of<ItqSysPropertyBag4>() { return IID_ItqSysPropertyBag4; }
+constexpr IID iid_of<ItqSysPropertyBag4>() {
+  return IID_ItqSysPropertyBag4;
+}

@@ -15,4 +15,6 @@ struct ItqSysPropertyBagCollection : IUnknown {
 
 constexpr IID IID_ItqSysPropertyBagCollection = hostapi::ParseGuid("79BC51B4-532E-40BE-92CB-FF237053BDE7");
 template <>
-constexpr IID iid_of<ItqSysPropertyBagCollection>() { return IID_ItqSysPropertyBagCollection; }
+constexpr IID iid_of<ItqSysPropertyBagCollection>() {
+  return IID_ItqSysPropertyBagCollection;
+}

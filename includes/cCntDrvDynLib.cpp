@@ -86,9 +86,13 @@ qxcntdrv::Status CallBound(Fn fn, Args... args) {
 
 }  // namespace
 
-qxcntdrv::Status cCntDrvDynLib::openController(qxcntdrv::Handle* controller) { return CallBound(openController_, controller); }
+qxcntdrv::Status cCntDrvDynLib::openController(qxcntdrv::Handle* controller) {
+  return CallBound(openController_, controller);
+}
 
-qxcntdrv::Status cCntDrvDynLib::closeController(qxcntdrv::Handle controller) { return CallBound(closeController_, controller); }
+qxcntdrv::Status cCntDrvDynLib::closeController(qxcntdrv::Handle controller) {
+  return CallBound(closeController_, controller);
+}
 
 qxcntdrv::Status cCntDrvDynLib::getAttributeUTF8(qxcntdrv::Handle controller, std::uint32_t attribute, char* buffer,
                                                  std::uint64_t* size) {
@@ -105,8 +109,7 @@ qxcntdrv::Status cCntDrvDynLib::getAttributeI32(qxcntdrv::Handle controller, std
   return CallBound(getAttributeI32_, controller, attribute, value);
 }
 
-qxcntdrv::Status cCntDrvDynLib::getAttributeDBL(qxcntdrv::Handle controller, std::uint32_t attribute,
-                                                double* value) {
+qxcntdrv::Status cCntDrvDynLib::getAttributeDBL(qxcntdrv::Handle controller, std::uint32_t attribute, double* value) {
   return CallBound(getAttributeDBL_, controller, attribute, value);
 }
 
@@ -139,10 +142,11 @@ qxcntdrv::Status cCntDrvDynLib::startWatchdogTimer(qxcntdrv::Handle watchdog) {
   return CallBound(startWatchdogTimer_, watchdog);
 }
 
-qxcntdrv::Status cCntDrvDynLib::stopWatchdogTimer(qxcntdrv::Handle watchdog) { return CallBound(stopWatchdogTimer_, watchdog); }
+qxcntdrv::Status cCntDrvDynLib::stopWatchdogTimer(qxcntdrv::Handle watchdog) {
+  return CallBound(stopWatchdogTimer_, watchdog);
+}
 
-qxcntdrv::Status cCntDrvDynLib::waitForWatchdogNotification(qxcntdrv::Handle watchdog,
-                                                            std::uint32_t* notification) {
+qxcntdrv::Status cCntDrvDynLib::waitForWatchdogNotification(qxcntdrv::Handle watchdog, std::uint32_t* notification) {
   return CallBound(waitForWatchdogNotification_, watchdog, notification);
 }
 

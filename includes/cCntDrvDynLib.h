@@ -23,16 +23,13 @@ class cCntDrvDynLib {
   virtual qxcntdrv::Status closeController(qxcntdrv::Handle controller);
   virtual qxcntdrv::Status getAttributeUTF8(qxcntdrv::Handle controller, std::uint32_t attribute, char* buffer,
                                             std::uint64_t* size);
-  virtual qxcntdrv::Status getAttributeU32(qxcntdrv::Handle controller, std::uint32_t attribute,
-                                           std::uint32_t* value);
-  virtual qxcntdrv::Status getAttributeI32(qxcntdrv::Handle controller, std::uint32_t attribute,
-                                           std::int32_t* value);
+  virtual qxcntdrv::Status getAttributeU32(qxcntdrv::Handle controller, std::uint32_t attribute, std::uint32_t* value);
+  virtual qxcntdrv::Status getAttributeI32(qxcntdrv::Handle controller, std::uint32_t attribute, std::int32_t* value);
   virtual qxcntdrv::Status getAttributeDBL(qxcntdrv::Handle controller, std::uint32_t attribute, double* value);
   virtual qxcntdrv::Status setAttributeUTF8(qxcntdrv::Handle controller, std::uint32_t attribute, const char* value);
-  virtual qxcntdrv::Status setAttributeU32(qxcntdrv::Handle controller, std::uint32_t attribute,
-                                           std::uint32_t value);
-  virtual qxcntdrv::Status updateFirmware2(qxcntdrv::Handle controller, const void* payload,
-                                           std::uint64_t byteCount, std::uint32_t force);
+  virtual qxcntdrv::Status setAttributeU32(qxcntdrv::Handle controller, std::uint32_t attribute, std::uint32_t value);
+  virtual qxcntdrv::Status updateFirmware2(qxcntdrv::Handle controller, const void* payload, std::uint64_t byteCount,
+                                           std::uint32_t force);
   virtual qxcntdrv::Status performSelfTest(qxcntdrv::Handle controller, std::uint32_t mode);
   virtual qxcntdrv::Status openWatchdog(qxcntdrv::Handle* watchdog);
   virtual qxcntdrv::Status closeWatchdog(qxcntdrv::Handle watchdog);

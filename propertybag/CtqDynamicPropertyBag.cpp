@@ -214,8 +214,8 @@ HRESULT CtqDynamicPropertyBag::SetString(ULONG tag, const wchar_t* value) {
     const std::size_t length = value != nullptr ? std::wcslen(value) : 0;
     if (!FitsHostString(length)) return E_INVALIDARG;
     Kodex::CqxCSLock hold(lock_);
-    const HRESULT kept =
-        MarkIfUnchanged(tag, kPropTypeString, [&](const PropertySlot& stored) { return SameText(stored, value, length); });
+    const HRESULT kept = MarkIfUnchanged(tag, kPropTypeString,
+                                         [&](const PropertySlot& stored) { return SameText(stored, value, length); });
     if (kept != S_FALSE) return kept;
     PropertyTable& table = Writable();
     // A changed text no longer than the one it replaces goes in place, without allocating.
@@ -283,9 +283,10 @@ HRESULT CtqDynamicPropertyBag::GetDateTime(ULONG tag, tqSysDateTime* value) {
     } catch (const qx::util::exception::Exception&) {
       return hr;  // not representable as local time: reported as "no time"
     }
-    *value = tqSysDateTime{static_cast<std::uint32_t>(local.tm_year + 1900), static_cast<std::uint32_t>(local.tm_mon + 1),
-                           static_cast<std::uint32_t>(local.tm_mday),        static_cast<std::uint32_t>(local.tm_hour),
-                           static_cast<std::uint32_t>(local.tm_min),         static_cast<std::uint32_t>(local.tm_sec)};
+    *value =
+        tqSysDateTime{static_cast<std::uint32_t>(local.tm_year + 1900), static_cast<std::uint32_t>(local.tm_mon + 1),
+                      static_cast<std::uint32_t>(local.tm_mday),        static_cast<std::uint32_t>(local.tm_hour),
+                      static_cast<std::uint32_t>(local.tm_min),         static_cast<std::uint32_t>(local.tm_sec)};
     return hr;
   });
 }

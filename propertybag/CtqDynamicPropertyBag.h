@@ -13,8 +13,7 @@
 #include "propertybag/PropertyTable.h"
 #include "qx/util/CqxCS.h"
 
-class CtqDynamicPropertyBag : public ItqSysPropertyBag4,
-                              public virtual CQXComObjectRootEx<CQXComMultiThreadModelNoCS> {
+class CtqDynamicPropertyBag : public ItqSysPropertyBag4, public virtual CQXComObjectRootEx<CQXComMultiThreadModelNoCS> {
  public:
   using InterfaceMapOwner = CtqDynamicPropertyBag;
   static QXInterfaceMap InterfaceMap() {

@@ -15,9 +15,8 @@ struct PropertyTagCopy {
 };
 
 template <class Collection>
-class CtqSysEnumPropertyTagsSTL
-    : public CQXComEnumOnSTL<ItqSysEnumPropertyTag, &kIidOf<ItqSysEnumPropertyTag>, ULONG, PropertyTagCopy,
-                             Collection, CQXComMultiThreadModelNoCS> {
+class CtqSysEnumPropertyTagsSTL : public CQXComEnumOnSTL<ItqSysEnumPropertyTag, &kIidOf<ItqSysEnumPropertyTag>, ULONG,
+                                                         PropertyTagCopy, Collection, CQXComMultiThreadModelNoCS> {
  protected:
   CtqSysEnumPropertyTagsSTL() = default;
   ~CtqSysEnumPropertyTagsSTL() override = default;

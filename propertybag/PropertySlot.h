@@ -45,8 +45,8 @@ class PropertySlot {
 };
 
 // The host's type code of each alternative, in the variant's order.
-inline constexpr ULONG kSlotTypeCodes[] = {kPropTypeBool,   kPropTypeInt,    kPropTypeUInt,   kPropTypeDouble,
-                                           kPropTypeGuid,   kPropTypeString, kPropTypeString, kPropTypeTimestamp};
+inline constexpr ULONG kSlotTypeCodes[] = {kPropTypeBool, kPropTypeInt,    kPropTypeUInt,   kPropTypeDouble,
+                                           kPropTypeGuid, kPropTypeString, kPropTypeString, kPropTypeTimestamp};
 static_assert(std::size(kSlotTypeCodes) == std::variant_size_v<PropertySlot::Value>, "a type code per alternative");
 
 inline ULONG TypeOf(const PropertySlot& slot) noexcept { return kSlotTypeCodes[slot.value.index()]; }

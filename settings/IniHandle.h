@@ -29,7 +29,7 @@ constexpr std::uint32_t kIniLenient = 1U << 3;
 constexpr std::size_t kIniNoSection = static_cast<std::size_t>(-1);
 
 struct IniHandle {
-  std::vector<IniSection> sections;  // file order
+  std::vector<IniSection> sections;         // file order
   std::size_t lastSection = kIniNoSection;  // most recently looked up
   bool mergeDuplicates = true;
   bool caseSensitive = false;

@@ -35,8 +35,8 @@ bool IsWideText(const std::string& head) {
          StartsWith(head, "\xFF\xFE", 2) || StartsWith(head, "\xFE\xFF", 2);
 }
 
-std::int32_t ReadSections(std::FILE* file, std::string head, const IniHandle& handle,
-                          std::vector<IniSection>& sections, std::uint32_t& firstMalformed) {
+std::int32_t ReadSections(std::FILE* file, std::string head, const IniHandle& handle, std::vector<IniSection>& sections,
+                          std::uint32_t& firstMalformed) {
   if (StartsWith(head, "\xEF\xBB\xBF", 3)) head.erase(0, 3);
   const std::size_t limit = kIniMaxFileSize - std::min(kIniMaxFileSize, head.size());
   qxini::IniLineReader reader(file, std::move(head), limit);

@@ -13,8 +13,6 @@ namespace nQxControllerSysApiExpert_16_2 {
 
 constexpr const char* kDeviceSourceFile = "source/cControllerDevice";
 
-constexpr SourceInfo DeviceSiteAt(std::uint32_t line) {
-  return SourceInfo{kDeviceSourceFile, line, qxsrc::kComponent};
-}
+constexpr SourceInfo DeviceSiteAt(std::uint32_t line) { return SourceInfo{kDeviceSourceFile, line, qxsrc::kComponent}; }
 
 }  // namespace nQxControllerSysApiExpert_16_2

@@ -53,8 +53,8 @@ bool MayBeginFrom(std::int32_t state) {
 
 }  // namespace
 
-std::string cControllerDevice::BeginFirmwareUpdate(bool, std::uint32_t kind, const std::string& fileType,
-                                                   std::uint32_t, IUnknown* image) {
+std::string cControllerDevice::BeginFirmwareUpdate(bool, std::uint32_t kind, const std::string& fileType, std::uint32_t,
+                                                   IUnknown* image) {
   const bool marker = ConfigurationMarkerPresent();
   if (marker) ObtainActionLock();
   try {

@@ -84,8 +84,7 @@ void cQxControllerSysApiExpert::FirmwareRequest4(const std::string& /*item*/, co
   QX_THROW(hostkit::NotImplException);
 }
 
-void* cQxControllerSysApiExpert::FirmwareRequest1(const std::string& /*item*/, bool /*flag*/,
-                                                  std::uint32_t /*value*/) {
+void* cQxControllerSysApiExpert::FirmwareRequest1(const std::string& /*item*/, bool /*flag*/, std::uint32_t /*value*/) {
   QX_THROW(hostkit::NotImplException);
 }
 

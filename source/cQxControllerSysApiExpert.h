@@ -34,8 +34,8 @@ class cQxControllerSysApiExpert : public hostkit::Expert {
   void DiagnosticRequest1(const std::string& item, std::uint32_t value) override;
   void SelfTest(const std::string& item, std::uint32_t mode, std::string& result) override;
   void DiagnosticRequest3(const std::string& item, std::string& text) override;
-  std::string BeginFirmwareUpdate(const std::string& item, bool flag, std::uint32_t kind,
-                                  const std::string& fileType, std::uint32_t value, IUnknown* image) override;
+  std::string BeginFirmwareUpdate(const std::string& item, bool flag, std::uint32_t kind, const std::string& fileType,
+                                  std::uint32_t value, IUnknown* image) override;
   void UpdateFirmware(const std::string& item, const std::string& token, bool flag, const std::string& path,
                       IUnknown* image, bool& skipped) override;
   void FirmwareRequest3(const std::string& item, const std::string& text1, bool flag, const std::string& text2,

@@ -15,8 +15,7 @@ using ExpertObject = CQXComObject<hostkit::ExpertAdapter<nQxControllerSysApiExpe
 
 // Nothing calls the trace, so without this reference the linker would drop it and the
 // library would load without the trace object its platform layer expects to exist.
-[[maybe_unused]] __attribute__((used)) nOSKIT000::tTrace& (*const kTraceAnchor)() noexcept =
-    &nOSKIT000::ProcessTrace;
+[[maybe_unused]] __attribute__((used)) nOSKIT000::tTrace& (*const kTraceAnchor)() noexcept = &nOSKIT000::ProcessTrace;
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT createQxControllerSysApiExpert(IUnknown** out) {

@@ -18,13 +18,20 @@ class Scanner {
   bool Value(int depth) {
     if (pos_ == end_) return false;
     switch (*pos_) {
-      case '"': return String();
-      case '{': return Container(depth, '}', true);
-      case '[': return Container(depth, ']', false);
-      case 't': return Word("true");
-      case 'f': return Word("false");
-      case 'n': return Word("null");
-      default: return Number();
+      case '"':
+        return String();
+      case '{':
+        return Container(depth, '}', true);
+      case '[':
+        return Container(depth, ']', false);
+      case 't':
+        return Word("true");
+      case 'f':
+        return Word("false");
+      case 'n':
+        return Word("null");
+      default:
+        return Number();
     }
   }
 
@@ -54,14 +61,23 @@ class Scanner {
   bool Escape() {
     if (pos_ == end_) return false;
     switch (*pos_++) {
-      case '"': case '/': case '\\': case 'b': case 'f': case 'n': case 'r': case 't': return true;
+      case '"':
+      case '/':
+      case '\\':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        return true;
       case 'u':
         for (int i = 0; i < 4; ++i) {
           if (pos_ == end_ || !IsHex(*pos_)) return false;
           ++pos_;
         }
         return true;
-      default: return false;
+      default:
+        return false;
     }
   }
 

@@ -15,14 +15,29 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 std::size_t EscapeByte(unsigned char c, char* out) {
   const char* named = nullptr;
   switch (c) {
-    case 0x08: named = "\\b"; break;
-    case 0x09: named = "\\t"; break;
-    case 0x0A: named = "\\n"; break;
-    case 0x0C: named = "\\f"; break;
-    case 0x0D: named = "\\r"; break;
-    case '"': named = "\\\""; break;
-    case '\\': named = "\\\\"; break;
-    default: break;
+    case 0x08:
+      named = "\\b";
+      break;
+    case 0x09:
+      named = "\\t";
+      break;
+    case 0x0A:
+      named = "\\n";
+      break;
+    case 0x0C:
+      named = "\\f";
+      break;
+    case 0x0D:
+      named = "\\r";
+      break;
+    case '"':
+      named = "\\\"";
+      break;
+    case '\\':
+      named = "\\\\";
+      break;
+    default:
+      break;
   }
   if (named != nullptr) {
     out[0] = named[0];
@@ -137,7 +152,9 @@ char* AddObjectMember(char* pos, const char* key, GrowFn grow, void* arg) {
 char* AddStringMember(char* pos, const char* key, const char* value) {
   return AddStringMember(pos, key, value, nullptr, nullptr);
 }
-char* AddIntMember(char* pos, const char* key, std::int32_t value) { return AddIntMember(pos, key, value, nullptr, nullptr); }
+char* AddIntMember(char* pos, const char* key, std::int32_t value) {
+  return AddIntMember(pos, key, value, nullptr, nullptr);
+}
 char* AddUIntMember(char* pos, const char* key, std::uint32_t value) {
   return AddUIntMember(pos, key, value, nullptr, nullptr);
 }

@@ -1,6 +1,5 @@
 #include "status/QxErrException.h"
 
-
 namespace qxerr {
 
 ExceptionBase::ExceptionBase(StatusRecord& src) { MergeFrom(record_, src, nullptr); }

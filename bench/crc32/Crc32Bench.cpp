@@ -99,8 +99,8 @@ bool EveryImplementationAgrees() {
       if (!path.supported) continue;
       const std::uint32_t got = path.crc(data + 1, length - 1);
       if (got != expected) {
-        std::fprintf(stderr, "checksum mismatch: %s gives %08X, the byte table %08X over %u bytes\n", path.name,
-                     got, expected, length - 1);
+        std::fprintf(stderr, "checksum mismatch: %s gives %08X, the byte table %08X over %u bytes\n", path.name, got,
+                     expected, length - 1);
         agree = false;
       }
     }

@@ -40,13 +40,23 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& samplesNs) 
 
 // Every call the simulated driver counted, whatever the function.
 std::uint64_t DriverCalls() {
-  static constexpr const char* kFunctions[] = {
-      "QXCNTDRV_openController",     "QXCNTDRV_closeController",       "QXCNTDRV_getAttributeU32",
-      "QXCNTDRV_getAttributeI32",    "QXCNTDRV_getAttributeDBL",       "QXCNTDRV_getAttributeUTF8",
-      "QXCNTDRV_setAttributeU32",    "QXCNTDRV_setAttributeUTF8",      "QXCNTDRV_performSelfTest",
-      "QXCNTDRV_updateFirmware2",    "QXCNTDRV_openWatchdog",          "QXCNTDRV_closeWatchdog",
-      "QXCNTDRV_startWatchdogTimer", "QXCNTDRV_stopWatchdogTimer",     "QXCNTDRV_petWatchdog",
-      "QXCNTDRV_waitForWatchdogNotification", "QXCNTDRV_cancelWaitForWatchdogNotification"};
+  static constexpr const char* kFunctions[] = {"QXCNTDRV_openController",
+                                               "QXCNTDRV_closeController",
+                                               "QXCNTDRV_getAttributeU32",
+                                               "QXCNTDRV_getAttributeI32",
+                                               "QXCNTDRV_getAttributeDBL",
+                                               "QXCNTDRV_getAttributeUTF8",
+                                               "QXCNTDRV_setAttributeU32",
+                                               "QXCNTDRV_setAttributeUTF8",
+                                               "QXCNTDRV_performSelfTest",
+                                               "QXCNTDRV_updateFirmware2",
+                                               "QXCNTDRV_openWatchdog",
+                                               "QXCNTDRV_closeWatchdog",
+                                               "QXCNTDRV_startWatchdogTimer",
+                                               "QXCNTDRV_stopWatchdogTimer",
+                                               "QXCNTDRV_petWatchdog",
+                                               "QXCNTDRV_waitForWatchdogNotification",
+                                               "QXCNTDRV_cancelWaitForWatchdogNotification"};
   std::uint64_t calls = 0;
   for (const char* function : kFunctions) calls += qxsim_callCount(function);
   return calls;
@@ -202,8 +212,8 @@ void BM_GetItemPropertiesThreads(benchmark::State& state) {
   for (auto _ : state) {
     std::chrono::duration<double> elapsed{};
     bool failed = false;
-    const std::vector<std::uint64_t> counts = CountsInWindow(session, callers, std::chrono::milliseconds(250), elapsed,
-                                                             failed);
+    const std::vector<std::uint64_t> counts =
+        CountsInWindow(session, callers, std::chrono::milliseconds(250), elapsed, failed);
     if (failed) {
       state.SkipWithError("request failed");
       break;

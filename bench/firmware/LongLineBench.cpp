@@ -14,9 +14,9 @@
 
 #include "bench/firmware/HeapCounter.h"
 #include "hostapi/BStr.h"
-#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tests/expert/e2e/PluginSession.h"
 #include "tests/hardening/HostImage.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ void BM_LongLineExamination(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     hostapi::BStrHolder token;
-    if (FAILED(session.firmware()->BeginFirmwareUpdate(e2e::kItemName, 0, kKindFirmwareFile, L".bin", 0,
-                                                       image.get(), token.put()))) {
+    if (FAILED(session.firmware()->BeginFirmwareUpdate(e2e::kItemName, 0, kKindFirmwareFile, L".bin", 0, image.get(),
+                                                       token.put()))) {
       state.SkipWithError("the plug-in refused to begin an update (needs root or the marker file)");
       break;
     }

@@ -56,8 +56,7 @@ __attribute__((target("avx2"))) std::uint64_t ReadAvx2(const std::uint8_t* data,
   for (int k = 1; k < kAccumulators; ++k) sum[0] = _mm256_add_epi64(sum[0], sum[k]);
   const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum[0]), _mm256_extracti128_si256(sum[0], 1));
   return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
-         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half))) +
-         SumTail(data + i, length - i);
+         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half))) + SumTail(data + i, length - i);
 }
 
 bool ReadAvx2Supported() noexcept {

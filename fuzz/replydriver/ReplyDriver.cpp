@@ -41,10 +41,14 @@ Status SizeQuery(std::uint64_t* size) {
   gCursor += gPending.length;
   *size = reported;
   switch (mode) {
-    case 4: return 0;
-    case 5: return 1;
-    case 6: return qxcntdrv::kNotSupported;
-    default: break;
+    case 4:
+      return 0;
+    case 5:
+      return 1;
+    case 6:
+      return qxcntdrv::kNotSupported;
+    default:
+      break;
   }
   gPending.active = true;
   gPending.withoutNul = (second & 1U) != 0;

@@ -35,6 +35,4 @@ bool Crc32VclmulSupported() noexcept {
 
 const char* Crc32ImplementationName() noexcept { return Chosen().name; }
 
-std::uint32_t computeCrc32Fast(const std::uint8_t* data, std::uint32_t length) {
-  return Chosen().kernel(data, length);
-}
+std::uint32_t computeCrc32Fast(const std::uint8_t* data, std::uint32_t length) { return Chosen().kernel(data, length); }

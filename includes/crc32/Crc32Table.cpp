@@ -25,8 +25,8 @@ std::uint32_t UpdateTable(std::uint32_t reg, const std::uint8_t* data, std::size
     // through the table of their distance from the end of the step.
     const std::uint32_t hi = LoadBigEndian32(data) ^ reg;
     const std::uint32_t lo = LoadBigEndian32(data + 4);
-    reg = t[7][hi >> 24] ^ t[6][(hi >> 16) & 0xFFU] ^ t[5][(hi >> 8) & 0xFFU] ^ t[4][hi & 0xFFU] ^
-          t[3][lo >> 24] ^ t[2][(lo >> 16) & 0xFFU] ^ t[1][(lo >> 8) & 0xFFU] ^ t[0][lo & 0xFFU];
+    reg = t[7][hi >> 24] ^ t[6][(hi >> 16) & 0xFFU] ^ t[5][(hi >> 8) & 0xFFU] ^ t[4][hi & 0xFFU] ^ t[3][lo >> 24] ^
+          t[2][(lo >> 16) & 0xFFU] ^ t[1][(lo >> 8) & 0xFFU] ^ t[0][lo & 0xFFU];
   }
   for (; length > 0; ++data, --length) reg = (reg << 8) ^ t[0][(reg >> 24) ^ *data];
   return reg;

@@ -76,8 +76,7 @@ QX_VCLMUL_TARGET std::uint32_t UpdateVclmul(std::uint32_t reg, const std::uint8_
   constexpr std::uint32_t kHigh = qxcrc::XPowModP(128 + 64);
   constexpr std::uint32_t kLow = qxcrc::XPowModP(128);
   const __m128i k128 = _mm_set_epi64x(kHigh, kLow);
-  __m128i single =
-      _mm_xor_si128(Fold(_mm256_castsi256_si128(folded), k128), _mm256_extracti128_si256(folded, 1));
+  __m128i single = _mm_xor_si128(Fold(_mm256_castsi256_si128(folded), k128), _mm256_extracti128_si256(folded, 1));
   const __m128i reverse128 = _mm256_castsi256_si128(reverse);
   if (length >= kBlock) {
     single = _mm_xor_si128(Fold(single, k128),

@@ -39,9 +39,8 @@ struct BStrCopyPolicy {
 using ItemNameList = qx::util::Vector<qx::util::WString>;
 
 template <class Collection = ItemNameList>
-class CtqSysEnumItemNamesSTL
-    : public CQXComEnumOnSTL<ItqSysEnumStringList, &kIidOf<ItqSysEnumStringList>, wchar_t*, BStrCopyPolicy,
-                             Collection, CQXComMultiThreadModelNoCS> {
+class CtqSysEnumItemNamesSTL : public CQXComEnumOnSTL<ItqSysEnumStringList, &kIidOf<ItqSysEnumStringList>, wchar_t*,
+                                                      BStrCopyPolicy, Collection, CQXComMultiThreadModelNoCS> {
  public:
   // An enumerator over `names`, positioned at the first, owning the list (shared with
   // its clones). Raises std::bad_alloc when it cannot be allocated.

@@ -33,8 +33,8 @@ class Expert : public ExpertInfo {
                                           const std::string& fileType, std::uint32_t value, IUnknown* image) = 0;
   virtual void UpdateFirmware(const std::string& item, const std::string& token, bool flag, const std::string& path,
                               IUnknown* image, bool& skipped) = 0;
-  virtual void FirmwareRequest3(const std::string& item, const std::string& text1, bool flag,
-                                const std::string& text2, bool& result) = 0;
+  virtual void FirmwareRequest3(const std::string& item, const std::string& text1, bool flag, const std::string& text2,
+                                bool& result) = 0;
   virtual void FirmwareRequest4(const std::string& item, const std::string& text) = 0;
   virtual void GetFirmwareUpdateStatus(const std::string& item, std::uint32_t& state, std::uint32_t& progress,
                                        std::string& text) = 0;

@@ -39,9 +39,9 @@ class ExpertAdapter : public ItqSysExpert,
   using InterfaceMapOwner = ExpertAdapter;
   static QXInterfaceMap InterfaceMap() {
     static constexpr QXInterfaceEntry kEntries[] = {
-        QXEntry<ExpertAdapter, ItqSysExpertInfo>(),       QXEntry<ExpertAdapter, ItqSysExpert>(),
-        QXEntry<ExpertAdapter, ItqSysExpertPlugPlay>(),   QXEntry<ExpertAdapter, ItqSysExpertDiagnostic>(),
-        QXEntry<ExpertAdapter, ItqSysExpertFirmware>(),   QXEntry<ExpertAdapter, ItqSysExpertFirmware2>(),
+        QXEntry<ExpertAdapter, ItqSysExpertInfo>(),     QXEntry<ExpertAdapter, ItqSysExpert>(),
+        QXEntry<ExpertAdapter, ItqSysExpertPlugPlay>(), QXEntry<ExpertAdapter, ItqSysExpertDiagnostic>(),
+        QXEntry<ExpertAdapter, ItqSysExpertFirmware>(), QXEntry<ExpertAdapter, ItqSysExpertFirmware2>(),
     };
     return QXInterfaceMap(kEntries);
   }
@@ -249,8 +249,8 @@ class ExpertAdapter : public ItqSysExpert,
     try {
       if (item == nullptr || text1 == nullptr || text2 == nullptr) return E_POINTER;
       bool result = false;
-      Require().FirmwareRequest3(qx::util::ToUtf8(item), qx::util::ToUtf8(text1), flag != 0,
-                                 qx::util::ToUtf8(text2), result);
+      Require().FirmwareRequest3(qx::util::ToUtf8(item), qx::util::ToUtf8(text1), flag != 0, qx::util::ToUtf8(text2),
+                                 result);
       return S_OK;
     } catch (...) {
       return Fail(nullptr);

@@ -68,14 +68,12 @@ class FirmwareBadVersionException : public HResultException {
 
 class FirmwareOlderVersionException : public HResultException {
  public:
-  explicit FirmwareOlderVersionException(const SourceInfo& where)
-      : HResultException(QX_E_FW_OLDER_VERSION, where) {}
+  explicit FirmwareOlderVersionException(const SourceInfo& where) : HResultException(QX_E_FW_OLDER_VERSION, where) {}
 };
 
 class FirmwareNewerVersionException : public HResultException {
  public:
-  explicit FirmwareNewerVersionException(const SourceInfo& where)
-      : HResultException(QX_E_FW_NEWER_VERSION, where) {}
+  explicit FirmwareNewerVersionException(const SourceInfo& where) : HResultException(QX_E_FW_NEWER_VERSION, where) {}
 };
 
 }  // namespace hostkit

@@ -36,12 +36,12 @@ constexpr const char* kLibraryName = "libqxcntdrv.so.1";
 
 // Driver status codes, written as the driver's base minus an offset.
 constexpr Status kBase = -26930;
-constexpr Status kBufferTooSmall = kBase;        // size query of a text attribute
-constexpr Status kNotSupported = kBase - 4;      // -26934
-constexpr Status kNoPrivilege = kBase - 6;       // -26936
-constexpr Status kGeneralFailure = kBase - 7;    // -26937
-constexpr Status kImageInvalid = kBase - 8;      // -26938
-constexpr Status kUpdateFailed = kBase - 10;     // -26940
+constexpr Status kBufferTooSmall = kBase;      // size query of a text attribute
+constexpr Status kNotSupported = kBase - 4;    // -26934
+constexpr Status kNoPrivilege = kBase - 6;     // -26936
+constexpr Status kGeneralFailure = kBase - 7;  // -26937
+constexpr Status kImageInvalid = kBase - 8;    // -26938
+constexpr Status kUpdateFailed = kBase - 10;   // -26940
 
 // The top four bits of an attribute identifier give its value kind.
 constexpr std::uint32_t kKindText = 1;

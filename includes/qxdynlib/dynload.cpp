@@ -12,7 +12,7 @@
 namespace {
 
 struct FailureDetail {
-  const char* debug;      // what we tried
+  const char* debug;       // what we tried
   const char* subjectKey;  // "path" or "qxdynlib_symbol"
   const char* subject;
 };
@@ -31,8 +31,7 @@ void ReportFailure(StatusRecord& status, const SourceInfo& where, const FailureD
     char* pos = PayloadEnd(status, 0);
     pos = AddObjectMember(pos, "qxdynlib_debug", GrowRecord, &status);
     pos = AddStringMember(pos, "debug", detail.debug, GrowRecord, &status);
-    pos = AddStringMember(pos, detail.subjectKey, detail.subject != nullptr ? detail.subject : "", GrowRecord,
-                          &status);
+    pos = AddStringMember(pos, detail.subjectKey, detail.subject != nullptr ? detail.subject : "", GrowRecord, &status);
     pos = StepOut(pos);
     pos = AddObjectMember(pos, "internal_error", GrowRecord, &status);
     pos = AddStringMember(pos, "api", "dlerror", GrowRecord, &status);

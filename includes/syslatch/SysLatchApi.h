@@ -16,8 +16,7 @@ constexpr const char* kLibraryName = "libSysLatch.so.5";
 // service may write to. Negative: the lock was not granted.
 using ObtainConstFn = std::int32_t (*)(const qx::util::String& id, const qx::util::String& scope,
                                        qx::util::WString& answer);
-using ObtainMutableFn = std::int32_t (*)(qx::util::String& id, qx::util::String& scope,
-                                         qx::util::WString& answer);
+using ObtainMutableFn = std::int32_t (*)(qx::util::String& id, qx::util::String& scope, qx::util::WString& answer);
 // The identifier the service granted; the result is not used.
 using RemoveConstFn = std::int32_t (*)(const qx::util::String& id);
 using RemoveMutableFn = std::int32_t (*)(qx::util::String& id);

@@ -28,8 +28,8 @@ struct Split {
 
 Split Multiply(AbsTime t, std::uint64_t factor) {
   const UInt128 fractionProduct = static_cast<UInt128>(t.fraction) * factor;
-  const Int128 whole = static_cast<Int128>(t.seconds) * static_cast<Int128>(factor) +
-                       static_cast<Int128>(fractionProduct >> 64);
+  const Int128 whole =
+      static_cast<Int128>(t.seconds) * static_cast<Int128>(factor) + static_cast<Int128>(fractionProduct >> 64);
   return {whole, fractionProduct & 0xFFFFFFFFFFFFFFFFull, UInt128{1} << 63};
 }
 
@@ -49,17 +49,38 @@ bool ScaleOf(TimeUnit unit, std::uint64_t& factor, std::uint64_t& divisor) {
   factor = 1;
   divisor = 1;
   switch (unit) {
-    case TimeUnit::Attoseconds: factor = 1000000000000000000ull; return true;
-    case TimeUnit::Femtoseconds: factor = 1000000000000000ull; return true;
-    case TimeUnit::Picoseconds: factor = 1000000000000ull; return true;
-    case TimeUnit::Nanoseconds: factor = 1000000000ull; return true;
-    case TimeUnit::HundredNanoseconds: factor = 10000000ull; return true;
-    case TimeUnit::Microseconds: factor = 1000000ull; return true;
-    case TimeUnit::Milliseconds: factor = 1000ull; return true;
-    case TimeUnit::Seconds: return true;
-    case TimeUnit::Minutes: divisor = 60; return true;
-    case TimeUnit::Hours: divisor = 3600; return true;
-    case TimeUnit::Days: divisor = 86400; return true;
+    case TimeUnit::Attoseconds:
+      factor = 1000000000000000000ull;
+      return true;
+    case TimeUnit::Femtoseconds:
+      factor = 1000000000000000ull;
+      return true;
+    case TimeUnit::Picoseconds:
+      factor = 1000000000000ull;
+      return true;
+    case TimeUnit::Nanoseconds:
+      factor = 1000000000ull;
+      return true;
+    case TimeUnit::HundredNanoseconds:
+      factor = 10000000ull;
+      return true;
+    case TimeUnit::Microseconds:
+      factor = 1000000ull;
+      return true;
+    case TimeUnit::Milliseconds:
+      factor = 1000ull;
+      return true;
+    case TimeUnit::Seconds:
+      return true;
+    case TimeUnit::Minutes:
+      divisor = 60;
+      return true;
+    case TimeUnit::Hours:
+      divisor = 3600;
+      return true;
+    case TimeUnit::Days:
+      divisor = 86400;
+      return true;
   }
   return false;
 }

@@ -1,8 +1,8 @@
 #include "qx/util/RealtimeKernel.h"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 #include "qx/util/LazyFlag.h"
 

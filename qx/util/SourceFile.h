@@ -18,7 +18,10 @@ constexpr TrimmedPath<N> TrimExtension(const char (&path)[N]) {
   std::size_t end = N - 1;
   for (std::size_t i = N - 1; i > 0; --i) {
     if (path[i - 1] == '/') break;
-    if (path[i - 1] == '.') { end = i - 1; break; }
+    if (path[i - 1] == '.') {
+      end = i - 1;
+      break;
+    }
   }
   for (std::size_t i = 0; i < end; ++i) out.text[i] = path[i];
   return out;
@@ -27,8 +30,8 @@ constexpr TrimmedPath<N> TrimExtension(const char (&path)[N]) {
 }  // namespace qxsrc
 
 // The file name as it appears in payloads, e.g. "source/cControllerDevice".
-#define QX_FILE                                                              \
-  ([]() -> const char* {                                                     \
-    static constexpr auto trimmed = ::qxsrc::TrimExtension(__FILE__);        \
-    return trimmed.text;                                                     \
+#define QX_FILE                                                       \
+  ([]() -> const char* {                                              \
+    static constexpr auto trimmed = ::qxsrc::TrimExtension(__FILE__); \
+    return trimmed.text;                                              \
   }())

@@ -137,11 +137,11 @@ struct StringBaseLayout {
 using String = StringBase<char, wchar_t, wchar_t>;
 using WString = StringBase<wchar_t, char, wchar_t>;
 
-#define QX_UTIL_CHECK_STRING_LAYOUT(S)                                                         \
-  static_assert(sizeof(S) == 3 * sizeof(void*), #S " is exactly three pointers");            \
-  static_assert(std::is_standard_layout_v<S>, #S " has a plain layout");                     \
-  static_assert(StringBaseLayout<S>::kBegin == 0, #S ": begin first");                       \
-  static_assert(StringBaseLayout<S>::kEnd == sizeof(void*), #S ": end second");              \
+#define QX_UTIL_CHECK_STRING_LAYOUT(S)                                            \
+  static_assert(sizeof(S) == 3 * sizeof(void*), #S " is exactly three pointers"); \
+  static_assert(std::is_standard_layout_v<S>, #S " has a plain layout");          \
+  static_assert(StringBaseLayout<S>::kBegin == 0, #S ": begin first");            \
+  static_assert(StringBaseLayout<S>::kEnd == sizeof(void*), #S ": end second");   \
   static_assert(StringBaseLayout<S>::kCapacityEnd == 2 * sizeof(void*), #S ": capacity third")
 QX_UTIL_CHECK_STRING_LAYOUT(String);
 QX_UTIL_CHECK_STRING_LAYOUT(WString);

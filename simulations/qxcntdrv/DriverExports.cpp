@@ -49,8 +49,7 @@ QXSIM_EXPORT std::int32_t QXCNTDRV_getAttributeI32(std::uint64_t controller, std
   return Guarded([&] { return Sim().GetAttributeI32(controller, attribute, value); });
 }
 
-QXSIM_EXPORT std::int32_t QXCNTDRV_getAttributeDBL(std::uint64_t controller, std::uint32_t attribute,
-                                                   double* value) {
+QXSIM_EXPORT std::int32_t QXCNTDRV_getAttributeDBL(std::uint64_t controller, std::uint32_t attribute, double* value) {
   return Guarded([&] { return Sim().GetAttributeDBL(controller, attribute, value); });
 }
 
@@ -93,15 +92,13 @@ QXSIM_EXPORT std::int32_t QXCNTDRV_stopWatchdogTimer(std::uint64_t watchdog) {
   return Guarded([&] { return Sim().WatchdogCall("QXCNTDRV_stopWatchdogTimer", watchdog, false); });
 }
 
-QXSIM_EXPORT std::int32_t QXCNTDRV_waitForWatchdogNotification(std::uint64_t watchdog,
-                                                               std::uint32_t* notification) {
+QXSIM_EXPORT std::int32_t QXCNTDRV_waitForWatchdogNotification(std::uint64_t watchdog, std::uint32_t* notification) {
   return Guarded([&] { return Sim().WaitForWatchdogNotification(watchdog, notification); });
 }
 
 #ifndef QXSIM_WITHOUT_CANCEL_WAIT
 QXSIM_EXPORT std::int32_t QXCNTDRV_cancelWaitForWatchdogNotification(std::uint64_t watchdog) {
-  return Guarded(
-      [&] { return Sim().WatchdogCall("QXCNTDRV_cancelWaitForWatchdogNotification", watchdog, false); });
+  return Guarded([&] { return Sim().WatchdogCall("QXCNTDRV_cancelWaitForWatchdogNotification", watchdog, false); });
 }
 static_assert(std::is_same_v<decltype(&QXCNTDRV_cancelWaitForWatchdogNotification),
                              qxcntdrv::CancelWaitForWatchdogNotificationFn>);
@@ -122,5 +119,4 @@ static_assert(std::is_same_v<decltype(&QXCNTDRV_closeWatchdog), qxcntdrv::CloseW
 static_assert(std::is_same_v<decltype(&QXCNTDRV_petWatchdog), qxcntdrv::PetWatchdogFn>);
 static_assert(std::is_same_v<decltype(&QXCNTDRV_startWatchdogTimer), qxcntdrv::StartWatchdogTimerFn>);
 static_assert(std::is_same_v<decltype(&QXCNTDRV_stopWatchdogTimer), qxcntdrv::StopWatchdogTimerFn>);
-static_assert(std::is_same_v<decltype(&QXCNTDRV_waitForWatchdogNotification),
-                             qxcntdrv::WaitForWatchdogNotificationFn>);
+static_assert(std::is_same_v<decltype(&QXCNTDRV_waitForWatchdogNotification), qxcntdrv::WaitForWatchdogNotificationFn>);

@@ -25,8 +25,7 @@ bool FaultTable::Fires(const ActiveFault& fault, std::uint64_t count) {
   return fault.rule.nth == 0 || count - fault.countWhenSet == fault.rule.nth;
 }
 
-std::optional<std::int32_t> FaultTable::OnCall(const std::string& function,
-                                               std::optional<std::uint32_t> attribute) {
+std::optional<std::int32_t> FaultTable::OnCall(const std::string& function, std::optional<std::uint32_t> attribute) {
   const std::uint64_t functionCount = ++functionCalls_[function];
   std::uint64_t attributeCount = 0;
   if (attribute) attributeCount = ++attributeCalls_[*attribute];

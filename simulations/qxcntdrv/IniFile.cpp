@@ -33,10 +33,18 @@ bool Unquote(const std::string& quoted, std::string& value, std::string& problem
     }
     if (++i == quoted.size()) break;
     switch (quoted[i]) {
-      case '\\': value += '\\'; break;
-      case '"': value += '"'; break;
-      case 'n': value += '\n'; break;
-      case 't': value += '\t'; break;
+      case '\\':
+        value += '\\';
+        break;
+      case '"':
+        value += '"';
+        break;
+      case 'n':
+        value += '\n';
+        break;
+      case 't':
+        value += '\t';
+        break;
       default:
         problem = std::string("unknown escape \\") + quoted[i];
         return false;
@@ -119,11 +127,20 @@ std::string QuoteIniValue(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
     switch (c) {
-      case '\\': quoted += "\\\\"; break;
-      case '"': quoted += "\\\""; break;
-      case '\n': quoted += "\\n"; break;
-      case '\t': quoted += "\\t"; break;
-      default: quoted += c;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      default:
+        quoted += c;
     }
   }
   return quoted + "\"";

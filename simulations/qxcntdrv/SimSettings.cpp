@@ -10,13 +10,23 @@ namespace qxsim {
 
 namespace {
 
-constexpr const char* kDriverFunctions[] = {
-    "QXCNTDRV_openController",  "QXCNTDRV_closeController",   "QXCNTDRV_getAttributeUTF8",
-    "QXCNTDRV_getAttributeU32", "QXCNTDRV_getAttributeI32",   "QXCNTDRV_getAttributeDBL",
-    "QXCNTDRV_setAttributeUTF8", "QXCNTDRV_setAttributeU32",  "QXCNTDRV_updateFirmware2",
-    "QXCNTDRV_performSelfTest", "QXCNTDRV_openWatchdog",      "QXCNTDRV_closeWatchdog",
-    "QXCNTDRV_petWatchdog",     "QXCNTDRV_startWatchdogTimer", "QXCNTDRV_stopWatchdogTimer",
-    "QXCNTDRV_waitForWatchdogNotification", "QXCNTDRV_cancelWaitForWatchdogNotification"};
+constexpr const char* kDriverFunctions[] = {"QXCNTDRV_openController",
+                                            "QXCNTDRV_closeController",
+                                            "QXCNTDRV_getAttributeUTF8",
+                                            "QXCNTDRV_getAttributeU32",
+                                            "QXCNTDRV_getAttributeI32",
+                                            "QXCNTDRV_getAttributeDBL",
+                                            "QXCNTDRV_setAttributeUTF8",
+                                            "QXCNTDRV_setAttributeU32",
+                                            "QXCNTDRV_updateFirmware2",
+                                            "QXCNTDRV_performSelfTest",
+                                            "QXCNTDRV_openWatchdog",
+                                            "QXCNTDRV_closeWatchdog",
+                                            "QXCNTDRV_petWatchdog",
+                                            "QXCNTDRV_startWatchdogTimer",
+                                            "QXCNTDRV_stopWatchdogTimer",
+                                            "QXCNTDRV_waitForWatchdogNotification",
+                                            "QXCNTDRV_cancelWaitForWatchdogNotification"};
 
 AttributeValue Text(const char* text) {
   AttributeValue v;
@@ -190,18 +200,18 @@ bool ApplyEntry(const IniEntry& entry, SimSettings& settings, std::string& probl
 SimSettings DefaultSettings() {
   SimSettings s;
   AttributeMap& a = s.attributes;
-  a[0x10000100] = Text("QX C-7200");         // model name
-  a[0x10000200] = Text("QXC7200-004711");    // serial number
-  a[0x10000300] = Text("C-7200 rev. B");     // hardware revision
-  a[0x10000400] = Text("21.8.0f158");        // installed firmware
-  a[0x10006400] = Text("QX IO-16");          // expansion module
-  a[0x10006500] = Text("3.2.1");             // its firmware
-  a[0x20006600] = U32(16);                   // its channel count
-  a[0x20000500] = U32(1);                    // controller kind
-  a[0x20013100] = U32(47);                   // CPU temperature
-  a[0x20044C00] = U32(1);                    // CPU temperature sensor status: good
-  a[0x2001F400] = U32(1);                    // firmware files supported
-  a[0x20051400] = U32(0);                    // controller state
+  a[0x10000100] = Text("QX C-7200");       // model name
+  a[0x10000200] = Text("QXC7200-004711");  // serial number
+  a[0x10000300] = Text("C-7200 rev. B");   // hardware revision
+  a[0x10000400] = Text("21.8.0f158");      // installed firmware
+  a[0x10006400] = Text("QX IO-16");        // expansion module
+  a[0x10006500] = Text("3.2.1");           // its firmware
+  a[0x20006600] = U32(16);                 // its channel count
+  a[0x20000500] = U32(1);                  // controller kind
+  a[0x20013100] = U32(47);                 // CPU temperature
+  a[0x20044C00] = U32(1);                  // CPU temperature sensor status: good
+  a[0x2001F400] = U32(1);                  // firmware files supported
+  a[0x20051400] = U32(0);                  // controller state
   // Two storage records and their totals (sizes in KiB).
   a[0x2000CB00] = U32(2);
   a[0x1000CC00] = Text("/dev/mmcblk0");
@@ -214,9 +224,9 @@ SimSettings DefaultSettings() {
   a[0x1000CE01] = Text("QXS64G");
   a[0x1000CF01] = Text("Data storage");
   a[0x2000D001] = U32(62514774);
-  a[0x2000C800] = U32(77784662);             // total
-  a[0x2000C900] = U32(31457280);             // used
-  a[0x2000CA00] = U32(46327382);             // free
+  a[0x2000C800] = U32(77784662);  // total
+  a[0x2000C900] = U32(31457280);  // used
+  a[0x2000CA00] = U32(46327382);  // free
   return s;
 }
 
@@ -276,9 +286,15 @@ bool SaveStateFile(const std::string& path, const AttributeMap& written) {
         std::snprintf(key, sizeof key, "0x%08X", attribute);
         out << key << " = ";
         switch (value.kind) {
-          case ValueKind::Text: out << QuoteIniValue(value.text); break;
-          case ValueKind::U32: out << value.u32; break;
-          case ValueKind::I32: out << value.i32; break;
+          case ValueKind::Text:
+            out << QuoteIniValue(value.text);
+            break;
+          case ValueKind::U32:
+            out << value.u32;
+            break;
+          case ValueKind::I32:
+            out << value.i32;
+            break;
           case ValueKind::Double: {
             char number[40];
             std::snprintf(number, sizeof number, "%.17g", value.dbl);

@@ -236,8 +236,8 @@ Status Simulator::WatchdogCall(const char* function, Handle watchdog, bool close
 
 Status Simulator::WaitForWatchdogNotification(Handle watchdog, std::uint32_t* notification) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (auto injected = Enter({"QXCNTDRV_waitForWatchdogNotification", std::nullopt, notification == nullptr, 0,
-                             watchdog}))
+  if (auto injected =
+          Enter({"QXCNTDRV_waitForWatchdogNotification", std::nullopt, notification == nullptr, 0, watchdog}))
     return *injected;
   if (openWatchdogs_.count(watchdog) == 0 || notification == nullptr) return kGeneralFailure;
   *notification = 0;  // the simulated watchdog never expires

@@ -16,10 +16,10 @@ struct qxsim_call {
   char function[QXSIM_FUNCTION_NAME_SIZE]; /* e.g. "QXCNTDRV_getAttributeUTF8" */
   uint32_t attribute;                      /* valid when has_attribute */
   int32_t has_attribute;
-  int32_t buffer_null;                     /* the text buffer or payload pointer was null */
-  int32_t buffer_zeroed;                   /* a text buffer held only zero bytes within *size */
-  uint64_t size;                           /* *size on entry to getAttributeUTF8, byte count of updateFirmware2 */
-  uint64_t value;                          /* set value, force flag or self-test mode */
+  int32_t buffer_null;   /* the text buffer or payload pointer was null */
+  int32_t buffer_zeroed; /* a text buffer held only zero bytes within *size */
+  uint64_t size;         /* *size on entry to getAttributeUTF8, byte count of updateFirmware2 */
+  uint64_t value;        /* set value, force flag or self-test mode */
 };
 
 /* Back to the defaults, then the configuration named by QXSIM_CONFIG and the state

@@ -118,8 +118,8 @@ std::int32_t Obtain(const CallerString& id, CallerWString& holder) {
 }  // namespace
 }  // namespace syslatch
 
-std::int32_t ObtainActionLock(SYSLATCH_INPUT syslatch::CallerString& id, SYSLATCH_INPUT syslatch::CallerString& /*scope*/,
-                              syslatch::CallerWString& holder) {
+std::int32_t ObtainActionLock(SYSLATCH_INPUT syslatch::CallerString& id,
+                              SYSLATCH_INPUT syslatch::CallerString& /*scope*/, syslatch::CallerWString& holder) {
   try {
     return syslatch::Obtain(id, holder);
   } catch (const std::bad_alloc&) {

@@ -40,7 +40,8 @@ TEST_F(ExpertAdapterTest, NullPointersAreRefusedInParameterOrderBeforeTheExpertI
       {"GetItemProperties item", [&] { return expert_->GetItemProperties(nullptr, bag.put()); }, {}},
       {"GetItemProperties bag", [&] { return expert_->GetItemProperties(L"a", nullptr); }, {}},
       {"ForTags item", [&] { return expert_->GetItemPropertiesForTags(nullptr, 1, &tag, 0, bag.put()); }, {}},
-      {"ForTags tags with count 0", [&] { return expert_->GetItemPropertiesForTags(L"a", 0, nullptr, 0, bag.put()); },
+      {"ForTags tags with count 0",
+       [&] { return expert_->GetItemPropertiesForTags(L"a", 0, nullptr, 0, bag.put()); },
        {}},
       {"ForTags bag", [&] { return expert_->GetItemPropertiesForTags(L"a", 1, &tag, 0, nullptr); }, {}},
       {"DiagnosticRequest1", [&] { return diagnostic_->DiagnosticRequest1(nullptr, 0); }, {}},
@@ -56,10 +57,10 @@ TEST_F(ExpertAdapterTest, NullPointersAreRefusedInParameterOrderBeforeTheExpertI
       {"FirmwareRequest4 text", [&] { return firmware_->FirmwareRequest4(L"a", nullptr); }, {}},
       {"Status item", [&] { return firmware_->GetFirmwareUpdateStatus(nullptr, &state, nullptr, nullptr); }, {}},
       {"Status state", [&] { return firmware_->GetFirmwareUpdateStatus(L"a", nullptr, nullptr, nullptr); }, {}},
-      {"Begin fileType", [&] { return firmware_->BeginFirmwareUpdate(L"a", 0, 1, nullptr, 0, &image, text.put()); },
+      {"Begin fileType",
+       [&] { return firmware_->BeginFirmwareUpdate(L"a", 0, 1, nullptr, 0, &image, text.put()); },
        {}},
-      {"Begin image", [&] { return firmware_->BeginFirmwareUpdate(L"a", 0, 1, L".bin", 0, nullptr, text.put()); },
-       {}},
+      {"Begin image", [&] { return firmware_->BeginFirmwareUpdate(L"a", 0, 1, L".bin", 0, nullptr, text.put()); }, {}},
       {"Begin token", [&] { return firmware_->BeginFirmwareUpdate(L"a", 0, 1, L".bin", 0, &image, nullptr); }, {}},
   };
   for (const auto& row : kCases) {
@@ -187,8 +188,7 @@ TEST_F(ExpertAdapterTest, SelfTestFallsBackToModeZeroOnlyForARejectedMode) {
     HRESULT expected;
     const wchar_t* text;  // null: *result must stay untouched
   } kCases[] = {
-      {"mode rejected by exception", 5, {RaiseKind::kHResult, QX_E_INVALID_MODE}, QX_S_DEFAULT_MODE,
-       L"passed it 0"},
+      {"mode rejected by exception", 5, {RaiseKind::kHResult, QX_E_INVALID_MODE}, QX_S_DEFAULT_MODE, L"passed it 0"},
       {"mode rejected by int", 5, {RaiseKind::kInt, QX_E_INVALID_MODE}, QX_S_DEFAULT_MODE, L"passed it 0"},
       {"mode 0 rejected", 0, {RaiseKind::kHResult, QX_E_INVALID_MODE}, QX_E_INVALID_MODE, nullptr},
       {"other failure", 5, {RaiseKind::kHResult, kAccessDenied}, kAccessDenied, nullptr},

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
+#include <boost/lexical_cast.hpp>
 
 #include "hostapi/BStr.h"
 #include "includes/hostkit/Expert.h"

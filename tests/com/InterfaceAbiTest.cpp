@@ -159,8 +159,7 @@ TEST(InterfaceIidTest, EveryIidHasTheBytesOfItsRegistryText) {
       {"ItqSysExpertFirmware", iid_of<ItqSysExpertFirmware>(), "{56493845-09CC-471C-BA01-DA8152FB957C}"},
       {"ItqSysExpertFirmware2", iid_of<ItqSysExpertFirmware2>(), "{CBA9F8CF-4A00-47ED-BB45-42931EB93E9E}"},
       // Ours: the host publishes none for these.
-      {"ItqSysPropertyBagCollection", iid_of<ItqSysPropertyBagCollection>(),
-       "{79BC51B4-532E-40BE-92CB-FF237053BDE7}"},
+      {"ItqSysPropertyBagCollection", iid_of<ItqSysPropertyBagCollection>(), "{79BC51B4-532E-40BE-92CB-FF237053BDE7}"},
       {"ItqSysPlugPlayNotify", iid_of<ItqSysPlugPlayNotify>(), "{6689D220-8E03-41AB-A1EA-A502284B9E7E}"},
       {"ItqSysFirmwareImage", iid_of<ItqSysFirmwareImage>(), "{792400C4-3C66-4815-8660-EEE1BDBB7D34}"},
   };

@@ -83,8 +83,7 @@ hostkit::PropertyBagPtr TestExpert::GetItemProperties(const std::string& item) {
   return MakeBag();
 }
 hostkit::PropertyBagPtr TestExpert::GetItemPropertiesForTags(const std::string& item,
-                                                             const std::vector<std::uint32_t>& tags,
-                                                             bool background) {
+                                                             const std::vector<std::uint32_t>& tags, bool background) {
   Enter("GetItemPropertiesForTags " + item + " " + std::to_string(tags.size()) + (background ? " bg" : " fg"));
   return MakeBag();
 }

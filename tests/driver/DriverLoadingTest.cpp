@@ -79,8 +79,7 @@ TEST_F(DriverLoadingTest, AbsentLibraryRaisesTheLoadDetailAndLeavesNothingOpen) 
   EXPECT_EQ(MemberNames(result.payload["qxdynlib_debug"]), (std::vector<std::string>{"debug", "path"}));
   EXPECT_EQ(result.payload["qxdynlib_debug"]["debug"], "failed to qxdynlib_load library");
   EXPECT_EQ(result.payload["qxdynlib_debug"]["path"], "libqxcntdrv.so.1");
-  EXPECT_NE(result.payload["internal_error"]["string"].get<std::string>().find("libqxcntdrv.so.1"),
-            std::string::npos);
+  EXPECT_NE(result.payload["internal_error"]["string"].get<std::string>().find("libqxcntdrv.so.1"), std::string::npos);
   EXPECT_EQ(result.lines[2], "unmapped");
 }
 

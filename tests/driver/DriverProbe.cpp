@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
       cCntDrvDynLib library(status);
       std::uint64_t controller = 0;
       // The controller entries are bound even when a watchdog entry is missing.
-      controllerBound = library.isLoaded() && library.openController(&controller) == 0 &&
-                        library.closeController(controller) == 0;
+      controllerBound =
+          library.isLoaded() && library.openController(&controller) == 0 && library.closeController(controller) == 0;
     }
     Report(status.code, status.text, DriverMapped());
     std::printf("%s\n", controllerBound ? "controller-bound" : "controller-unbound");

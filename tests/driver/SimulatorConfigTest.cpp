@@ -49,8 +49,8 @@ TEST_F(SimulatorConfigTest, DefaultsDescribeAPlausibleController) {
     std::string value;
     EXPECT_NO_THROW(driver.getAttributeUTF8(text, value)) << std::hex << text;
   }
-  for (std::uint32_t number : {0x20006600u, 0x2000C800u, 0x2000C900u, 0x2000CA00u, 0x2000D001u, 0x20013100u,
-                               0x20051400u}) {
+  for (std::uint32_t number :
+       {0x20006600u, 0x2000C800u, 0x2000C900u, 0x2000CA00u, 0x2000D001u, 0x20013100u, 0x20051400u}) {
     std::uint32_t value = 0;
     EXPECT_NO_THROW(driver.getAttributeU32(number, value)) << std::hex << number;
   }

@@ -32,8 +32,8 @@ BuiltImage BuildFwImage(const FwImageFields& fields) {
 
   const std::size_t lead = std::min<std::size_t>(fields.lead.size(), 2);
   const std::string hashed = std::string("\r\n").substr(2 - lead) + body;
-  const std::uint32_t crc = computeCrc32(reinterpret_cast<const std::uint8_t*>(hashed.data()),
-                                         static_cast<std::uint32_t>(hashed.size()));
+  const std::uint32_t crc =
+      computeCrc32(reinterpret_cast<const std::uint8_t*>(hashed.data()), static_cast<std::uint32_t>(hashed.size()));
   built.fileCrc = std::to_string(crc);
   const std::string first = fields.lead.substr(0, lead) + "FileCRC::" + built.fileCrc + "\r\n";
   built.bytes = first + body;

@@ -15,12 +15,12 @@
 
 namespace {
 
-using nQxControllerSysApiExpert_16_2::cFwFileParser;
-using nQxControllerSysApiExpert_16_2::tFirmwareImage;
 using fwtest::BuildFwImage;
 using fwtest::BuiltImage;
 using fwtest::FwImageFields;
 using fwtest::FwSection;
+using nQxControllerSysApiExpert_16_2::cFwFileParser;
+using nQxControllerSysApiExpert_16_2::tFirmwareImage;
 
 constexpr std::int32_t kMissing = -52012;
 constexpr std::int32_t kInvalidParameter = -52005;
@@ -105,8 +105,7 @@ const ParseCase kParseCases[] = {
      Outcome::kStatus, kMissing, 160, 0},
     {"ByteCount without a number", [] { return Build(WithCount("x3")); }, Outcome::kStatus, kNoByteCount, 570, 0},
     {"ByteCount with only a sign", [] { return Build(WithCount("+")); }, Outcome::kStatus, kNoByteCount, 570, 0},
-    {"ByteCount above 32 bits", [] { return Build(WithCount("4294967296")); }, Outcome::kStatus, kNoByteCount, 570,
-     0},
+    {"ByteCount above 32 bits", [] { return Build(WithCount("4294967296")); }, Outcome::kStatus, kNoByteCount, 570, 0},
     {"header line without LF",
      [] { return std::string("FileCRC::1\r\nFileFormat::4\r\nSupportedModelList::A\r\nPackageVersion::1.0.0f1"); },
      Outcome::kStatus, kMissing, 190, 0},
@@ -151,9 +150,9 @@ TEST(FwFileParser, ParsesOrRefusesEachImageShape) {
         } catch (const qxerr::Exception& e) {
           EXPECT_EQ(e.Code(), row.code);
           const nlohmann::json payload = PayloadOf(e.Payload());
-          EXPECT_EQ(payload, (nlohmann::json{{"file", "includes/firmwareImageUtils"},
-                                             {"line", row.line},
-                                             {"component", "qxcntsae"}}));
+          EXPECT_EQ(
+              payload,
+              (nlohmann::json{{"file", "includes/firmwareImageUtils"}, {"line", row.line}, {"component", "qxcntsae"}}));
         }
         break;
     }
@@ -211,8 +210,8 @@ TEST(FwFileParser, EmptyFieldsRaiseBadImageNamingTheAccessor) {
     } catch (const hostkit::FirmwareBadImageException& e) {
       EXPECT_EQ(e.Code(), QX_E_FW_BAD_IMAGE);
       EXPECT_EQ(PayloadOf(e.Payload()), (nlohmann::json{{"file", "source/features/firmware/cFwFileParser"},
-                                                         {"line", row.line},
-                                                         {"component", "qxcntsae"}}));
+                                                        {"line", row.line},
+                                                        {"component", "qxcntsae"}}));
     }
   }
 }
@@ -249,7 +248,8 @@ TEST(FwFileParser, HeaderLinesInAnyOrderAfterTheFirst) {
 // count alone decides where the next section begins.
 TEST(FwFileParser, BuiltImagesParseBackToTheirFields) {
   std::mt19937 random(20261218);
-  const std::string pieces[] = {"HardwareTarget::", "ByteCount::", "\r\n\r\n", "\r\n", std::string(1, '\0'), "FileCRC::9\r\n", "z"};
+  const std::string pieces[] = {"HardwareTarget::",   "ByteCount::",    "\r\n\r\n", "\r\n",
+                                std::string(1, '\0'), "FileCRC::9\r\n", "z"};
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(round);
     FwImageFields fields;

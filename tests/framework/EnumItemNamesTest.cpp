@@ -90,9 +90,12 @@ TEST(EnumItemNames, SkipAndReset) {
     const wchar_t* next;  // null: at the end
   };
   static constexpr Case kCases[] = {
-      {"zero at start", 0, 0, S_OK, L"A"},       {"zero at end", 3, 0, S_OK, nullptr},
-      {"one", 0, 1, S_OK, L"B"},                 {"exactly the rest", 1, 2, S_OK, nullptr},
-      {"past the end", 1, 5, S_FALSE, nullptr},  {"already at end", 3, 1, S_FALSE, nullptr},
+      {"zero at start", 0, 0, S_OK, L"A"},
+      {"zero at end", 3, 0, S_OK, nullptr},
+      {"one", 0, 1, S_OK, L"B"},
+      {"exactly the rest", 1, 2, S_OK, nullptr},
+      {"past the end", 1, 5, S_FALSE, nullptr},
+      {"already at end", 3, 1, S_FALSE, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

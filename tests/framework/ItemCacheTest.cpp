@@ -183,8 +183,8 @@ TEST_F(ItemCacheTest, QueueEventDispatchesByCode) {
     Effect effect;
   };
   static constexpr Case kCases[] = {
-      {"added", 1, Effect::kAdded},     {"removed", 2, Effect::kRemoved}, {"changed", 3, Effect::kChanged},
-      {"zero", 0, Effect::kNothing},    {"seven", 7, Effect::kNothing},   {"huge", 0xFFFFFFFFu, Effect::kNothing},
+      {"added", 1, Effect::kAdded},  {"removed", 2, Effect::kRemoved}, {"changed", 3, Effect::kChanged},
+      {"zero", 0, Effect::kNothing}, {"seven", 7, Effect::kNothing},   {"huge", 0xFFFFFFFFu, Effect::kNothing},
   };
   for (bool listForm : {false, true}) {
     for (const Case& c : kCases) {

@@ -17,9 +17,7 @@ class RecordingHandler final : public hostkit::NotificationHandler {
   };
 
   void Notify(std::uint32_t event, const std::string& name) override { calls.push_back({event, {name}}); }
-  void Notify(std::uint32_t event, const std::vector<std::string>& names) override {
-    calls.push_back({event, names});
-  }
+  void Notify(std::uint32_t event, const std::vector<std::string>& names) override { calls.push_back({event, names}); }
   bool IsConnected() override { return connected; }
 
   bool connected = true;

@@ -55,9 +55,7 @@ TEST_F(SyncNotificationHandlerTest, SingleNamesAndEmptyListsAreDelivered) {
 
 TEST_F(SyncNotificationHandlerTest, ASinkMayKeepTheEnumerator) {
   ComPtr<ItqSysEnumStringList> kept;
-  sink->onNotify = [&kept](ItqSysEnumStringList* items) {
-    kept = ComPtr<ItqSysEnumStringList>::Share(items);
-  };
+  sink->onNotify = [&kept](ItqSysEnumStringList* items) { kept = ComPtr<ItqSysEnumStringList>::Share(items); };
   handler.SetSink(sink.get());
   handler.Notify(1, std::vector<std::string>{"A", "B"});
   ASSERT_TRUE(kept);

@@ -10,13 +10,13 @@
 
 #include "hostapi/BStr.h"
 #include "tests/driver/SimulatedDriver.h"
-#include "tests/support/allocator/FailingAllocator.h"
 #include "tests/hardening/HostSession.h"
+#include "tests/support/allocator/FailingAllocator.h"
 
 namespace {
 
-using qxtest::AllocationBudget;
 using hardening::HostSession;
+using qxtest::AllocationBudget;
 
 // More than any single call here allocates; reaching it means the loop lost its way.
 constexpr std::int64_t kMaxAllocations = 20000;
@@ -57,15 +57,27 @@ HRESULT CloneBag(HostSession& session) {
 const Operation kOperations[] = {
     {"first property request", [](HostSession& s) { s.EnumerateItems(); },
      [](HostSession& s) { return s.GetItemProperties(); }},
-    {"later property request", [](HostSession& s) { s.EnumerateItems(); s.GetItemProperties(); },
+    {"later property request",
+     [](HostSession& s) {
+       s.EnumerateItems();
+       s.GetItemProperties();
+     },
      [](HostSession& s) { return s.GetItemProperties(); }},
     // After discovery: discovery itself turns every failure into "no items".
-    {"item enumeration", [](HostSession& s) { s.EnumerateItems(); },
-     [](HostSession& s) { return s.EnumerateItems(); }},
-    {"tag enumeration", [](HostSession& s) { s.EnumerateItems(); s.GetItemProperties(); }, &EnumerateTags},
-    {"bag clone", [](HostSession& s) { s.EnumerateItems(); s.GetItemProperties(); }, &CloneBag},
-    {"update status", [](HostSession& s) { s.EnumerateItems(); },
-     [](HostSession& s) { return s.Status().result; }},
+    {"item enumeration", [](HostSession& s) { s.EnumerateItems(); }, [](HostSession& s) { return s.EnumerateItems(); }},
+    {"tag enumeration",
+     [](HostSession& s) {
+       s.EnumerateItems();
+       s.GetItemProperties();
+     },
+     &EnumerateTags},
+    {"bag clone",
+     [](HostSession& s) {
+       s.EnumerateItems();
+       s.GetItemProperties();
+     },
+     &CloneBag},
+    {"update status", [](HostSession& s) { s.EnumerateItems(); }, [](HostSession& s) { return s.Status().result; }},
 };
 
 class AllocationFailureTest : public qxtest::SimulatedDriverTest {};
@@ -94,8 +106,7 @@ TEST_F(AllocationFailureTest, EveryFailedAllocationFailsTheCallCleanly) {
         continue;
       }
       ++failedAllocations;
-      EXPECT_TRUE(FAILED(hr)) << "allocation " << granted + 1 << " failed, yet the call answered 0x" << std::hex
-                              << hr;
+      EXPECT_TRUE(FAILED(hr)) << "allocation " << granted + 1 << " failed, yet the call answered 0x" << std::hex << hr;
       // Nothing half-done stays behind: the same call works once memory is back.
       EXPECT_TRUE(SUCCEEDED(op.call(session))) << "after allocation " << granted + 1 << " failed";
       session.Uninitialize();

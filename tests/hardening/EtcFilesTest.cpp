@@ -35,8 +35,7 @@ class EtcFilesTest : public qxtest::SimulatedDriverTest {
     setenv("SYSLATCH_DIR", latch_->path().c_str(), 1);
     // The identifier generator reads the settings once per process, at the
     // first begin; the FIFO is in place before that.
-    namespaceReady_ =
-        hardening::EnterNamespaceWithMarker(scratch_->path()).empty() && mkfifo(kSettings, 0644) == 0;
+    namespaceReady_ = hardening::EnterNamespaceWithMarker(scratch_->path()).empty() && mkfifo(kSettings, 0644) == 0;
   }
 
   static inline std::unique_ptr<qxtest::TempDir> latch_ = std::make_unique<qxtest::TempDir>();

@@ -28,11 +28,17 @@ constexpr std::int32_t kStatuses[] = {-26930, -26932, -26933, -26934, -26936, -2
 
 // Everything the boundary may answer for a driver failure, or later for what
 // it left behind (a property never published, an empty model text).
-constexpr HRESULT kTranslated[] = {
-    E_NOTIMPL, E_OUTOFMEMORY, E_FAIL, E_INVALIDARG,
-    static_cast<HRESULT>(0x80040371), static_cast<HRESULT>(0x80040375), static_cast<HRESULT>(0x80040382),
-    static_cast<HRESULT>(0x80040383), static_cast<HRESULT>(0x80040385), static_cast<HRESULT>(0x80040386),
-    static_cast<HRESULT>(0x80040387)};
+constexpr HRESULT kTranslated[] = {E_NOTIMPL,
+                                   E_OUTOFMEMORY,
+                                   E_FAIL,
+                                   E_INVALIDARG,
+                                   static_cast<HRESULT>(0x80040371),
+                                   static_cast<HRESULT>(0x80040375),
+                                   static_cast<HRESULT>(0x80040382),
+                                   static_cast<HRESULT>(0x80040383),
+                                   static_cast<HRESULT>(0x80040385),
+                                   static_cast<HRESULT>(0x80040386),
+                                   static_cast<HRESULT>(0x80040387)};
 
 constexpr std::uint32_t kSensorValue = 0x20013100;
 constexpr std::uint32_t kVersionAttribute = 0x10000400;
@@ -201,7 +207,8 @@ std::string Check(const SessionTrace& trace, const std::vector<qxsim_call>& base
   }
   if (trace.lockHeldAtEnd) problems << " action lock held after the release;";
   // A close that answered a fault did not close; the plug-in rightly ignores it.
-  if (trace.openControllers != 0 && std::string(call.function) != "QXCNTDRV_closeController") problems << " " << trace.openControllers << " controllers left open;";
+  if (trace.openControllers != 0 && std::string(call.function) != "QXCNTDRV_closeController")
+    problems << " " << trace.openControllers << " controllers left open;";
 
   if (ThreadCall(call)) {
     const bool ignoredWrite = std::string(call.function) == "QXCNTDRV_setAttributeUTF8" &&
@@ -214,7 +221,8 @@ std::string Check(const SessionTrace& trace, const std::vector<qxsim_call>& base
     if (SUCCEEDED(hit.result) && !discovery && !Absorbed(baseline, index, fault.status)) {
       problems << " " << hit.name << " answered " << Hex(hit.result) << ";";
     }
-    if (FAILED(hit.result) && !Translated(hit.result)) problems << " " << hit.name << " answered " << Hex(hit.result) << ";";
+    if (FAILED(hit.result) && !Translated(hit.result))
+      problems << " " << hit.name << " answered " << Hex(hit.result) << ";";
   }
   for (const StepResult& step : trace.steps) {
     if (FAILED(step.result) && !Translated(step.result))
@@ -250,8 +258,8 @@ TEST_F(FaultInjectionTest, EveryDriverCallFailingLeavesTheSessionSound) {
         const SessionTrace trace = Run(&fault);
         ++sessions;
         const std::string problems = Check(trace, baseline, index, fault);
-        EXPECT_EQ(problems, "") << "call " << index + 1 << " (" << fault.function << " #" << fault.nth
-                                << ") answering " << status << (persistent ? " from then on" : " once");
+        EXPECT_EQ(problems, "") << "call " << index + 1 << " (" << fault.function << " #" << fault.nth << ") answering "
+                                << status << (persistent ? " from then on" : " once");
       }
     }
   }

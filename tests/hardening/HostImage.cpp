@@ -4,9 +4,7 @@
 
 namespace hardening {
 
-ComPtr<HostImage> HostImage::Create(const std::string& bytes) {
-  return ComPtr<HostImage>::Share(new HostImage(bytes));
-}
+ComPtr<HostImage> HostImage::Create(const std::string& bytes) { return ComPtr<HostImage>::Share(new HostImage(bytes)); }
 
 HRESULT HostImage::QueryInterface(const IID& iid, void** out) {
   if (out == nullptr) return E_POINTER;

@@ -116,18 +116,43 @@ bool BagIsConsistent(ItqSysPropertyBag4* bag) {
     if (bag->GetPropertyType(tag, &type) != S_OK) return false;
     HRESULT hr = E_FAIL;
     switch (type) {
-      case kPropTypeBool: { std::int32_t v; hr = bag->GetBool(tag, &v); break; }
-      case kPropTypeInt: { std::int32_t v; hr = bag->GetInt(tag, &v); break; }
-      case kPropTypeUInt: { ULONG v; hr = bag->GetUInt(tag, &v); break; }
-      case kPropTypeDouble: { double v; hr = bag->GetDouble(tag, &v); break; }
-      case kPropTypeGuid: { GUID v; hr = bag->GetGuid(tag, &v); break; }
+      case kPropTypeBool: {
+        std::int32_t v;
+        hr = bag->GetBool(tag, &v);
+        break;
+      }
+      case kPropTypeInt: {
+        std::int32_t v;
+        hr = bag->GetInt(tag, &v);
+        break;
+      }
+      case kPropTypeUInt: {
+        ULONG v;
+        hr = bag->GetUInt(tag, &v);
+        break;
+      }
+      case kPropTypeDouble: {
+        double v;
+        hr = bag->GetDouble(tag, &v);
+        break;
+      }
+      case kPropTypeGuid: {
+        GUID v;
+        hr = bag->GetGuid(tag, &v);
+        break;
+      }
       case kPropTypeString: {
         hostapi::BStrHolder v;
         hr = bag->GetString(tag, v.put());
         break;
       }
-      case kPropTypeTimestamp: { tqSysAttrTimestampUTC v; hr = bag->GetTimestamp(tag, &v); break; }
-      default: return false;
+      case kPropTypeTimestamp: {
+        tqSysAttrTimestampUTC v;
+        hr = bag->GetTimestamp(tag, &v);
+        break;
+      }
+      default:
+        return false;
     }
     if (hr != S_OK) return false;
   }

@@ -72,13 +72,17 @@ void HostThread(HostSession& session, unsigned index, Findings& findings) {
       case 0:
       case 1:
         // The session's helpers answer E_UNEXPECTED for a bag whose counts and lists disagree.
-        if (const HRESULT hr = session.GetItemProperties(); hr == E_UNEXPECTED) ++findings.inconsistentBags;
-        else if (FAILED(hr)) ++findings.failedRequests;
+        if (const HRESULT hr = session.GetItemProperties(); hr == E_UNEXPECTED)
+          ++findings.inconsistentBags;
+        else if (FAILED(hr))
+          ++findings.failedRequests;
         break;
       case 2: {
         const HRESULT hr = session.GetItemPropertiesForTags();
-        if (hr == E_UNEXPECTED) ++findings.inconsistentBags;
-        else if (FAILED(hr)) ++findings.failedRequests;
+        if (hr == E_UNEXPECTED)
+          ++findings.inconsistentBags;
+        else if (FAILED(hr))
+          ++findings.failedRequests;
         if (FAILED(session.SelfTest())) ++findings.failedRequests;
         break;
       }

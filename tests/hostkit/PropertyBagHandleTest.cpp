@@ -16,8 +16,8 @@
 
 namespace {
 
-using Accessor =
-    hostkit::CompositePropertyBagAccessor2<hostkit::SystemAPIPropertyBagAccessor, hostkit::ControllerPropertyBagAccessor>;
+using Accessor = hostkit::CompositePropertyBagAccessor2<hostkit::SystemAPIPropertyBagAccessor,
+                                                        hostkit::ControllerPropertyBagAccessor>;
 
 ComPtr<ItqSysPropertyBag4> NewBag() {
   CtqDynamicPropertyBagObject* raw = nullptr;

@@ -12,8 +12,9 @@ namespace {
 template <typename T, typename = void>
 struct AcceptsResult : std::false_type {};
 template <typename T>
-struct AcceptsResult<T, std::void_t<decltype(hostkit::ThrowIfFailed(std::declval<T>(), std::declval<const SourceInfo&>(),
-                                                                      nullptr))>> : std::true_type {};
+struct AcceptsResult<
+    T, std::void_t<decltype(hostkit::ThrowIfFailed(std::declval<T>(), std::declval<const SourceInfo&>(), nullptr))>>
+    : std::true_type {};
 
 static_assert(AcceptsResult<HRESULT>::value, "an HRESULT is checked");
 static_assert(!AcceptsResult<bool>::value, "a bool is refused");
@@ -46,7 +47,9 @@ TEST(ThrowIfFailed, MessageIsStoredAsUtf8) {
     FAIL() << "nothing raised";
   } catch (const hostkit::HResultException& e) {
     EXPECT_EQ(e.Code(), E_FAIL);
-    EXPECT_STREQ(e.what(), "bag r\xC3\xA9" "fused \xE2\x82\xAC");
+    EXPECT_STREQ(e.what(),
+                 "bag r\xC3\xA9"
+                 "fused \xE2\x82\xAC");
   }
 }
 

@@ -27,9 +27,12 @@ TEST(SetStatus, FollowsCodePrecedence) {
     bool taken;
   };
   constexpr Case kCases[] = {
-      {"zero on empty block", 0, 0, false},    {"error on empty block", 0, -52008, true},
-      {"second error ignored", -52008, -52016, false}, {"error replaces warning", 4, -52003, true},
-      {"warning never replaces error", -1, 4, false},  {"zero never clears", -1, 0, false},
+      {"zero on empty block", 0, 0, false},
+      {"error on empty block", 0, -52008, true},
+      {"second error ignored", -52008, -52016, false},
+      {"error replaces warning", 4, -52003, true},
+      {"warning never replaces error", -1, 4, false},
+      {"zero never clears", -1, 0, false},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.name);
@@ -66,7 +69,8 @@ TEST(SetStatus, ShortensTextsToTheirFields) {
       {"short texts", "qxcntsae", "source/cControllerDevice", "qxcntsae", "source/cControllerDevice"},
       {"component cut to 9", "component-name", "f", "component", "f"},
       {"100-character path kept", "c", std::string(100, 'p'), "c", std::string(100, 'p')},
-      {"101-character path shortened", "c", std::string(101, 'p'), "c", std::string(49, 'p') + ".." + std::string(49, 'p')},
+      {"101-character path shortened", "c", std::string(101, 'p'), "c",
+       std::string(49, 'p') + ".." + std::string(49, 'p')},
       {"120-character path shortened", "c", path120, "c", path120.substr(0, 49) + ".." + path120.substr(71)},
   };
   for (const Case& row : kCases) {

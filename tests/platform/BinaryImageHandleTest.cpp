@@ -88,7 +88,10 @@ TEST(BinaryImageHandleTest, MissingImageRaisesPointerErrorInsteadOfCrashing) {
   for (int call = 0; call < 2; ++call) {
     SCOPED_TRACE(call);
     try {
-      if (call == 0) handle.GetByteCount(); else handle.GetBytes();
+      if (call == 0)
+        handle.GetByteCount();
+      else
+        handle.GetBytes();
       ADD_FAILURE() << "no exception";
     } catch (const hostkit::HResultException& e) {
       EXPECT_EQ(e.Code(), E_POINTER);

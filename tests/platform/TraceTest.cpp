@@ -25,7 +25,10 @@ class CapturedStandardError : public ::testing::Test {
     ::dup2(fd, STDERR_FILENO);
     ::close(fd);
   }
-  void TearDown() override { Restore(); ::unlink(path_.c_str()); }
+  void TearDown() override {
+    Restore();
+    ::unlink(path_.c_str());
+  }
   std::string Captured() {
     Restore();
     std::ifstream in(path_);

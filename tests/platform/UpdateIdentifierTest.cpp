@@ -58,7 +58,8 @@ TEST(UpdateIdentifierTest, TextOfANewIdentifierIs38CharactersInBraces) {
     if (i == 9 || i == 14 || i == 19 || i == 24) {
       EXPECT_EQ(text[i], '-');
     } else {
-      EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(text[i])) && !std::islower(static_cast<unsigned char>(text[i])));
+      EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(text[i])) &&
+                  !std::islower(static_cast<unsigned char>(text[i])));
     }
   }
   EXPECT_EQ(text[15], '1') << "version digit";
@@ -72,7 +73,9 @@ TEST(UpdateIdentifierTest, NodeComesFromTheFirstNonZeroAddress) {
     std::array<std::uint8_t, 6> node;
   };
   const Case kCases[] = {
-      {"first non-zero wins", {"00:00:00:00:00:00", "0a:1b:2c:3d:4e:5f", "11:22:33:44:55:66"}, true,
+      {"first non-zero wins",
+       {"00:00:00:00:00:00", "0a:1b:2c:3d:4e:5f", "11:22:33:44:55:66"},
+       true,
        {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}},
       {"upper-case digits read too", {"AA:BB:CC:DD:EE:FF"}, true, {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}},
       {"only zeros", {"00:00:00:00:00:00"}, false, {}},
@@ -99,7 +102,8 @@ TEST(UpdateIdentifierTest, InterfaceAddressesAreWrittenAsSixLowerCaseBytes) {
       if (i % 3 == 2) {
         EXPECT_EQ(address[i], ':');
       } else {
-        EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(address[i])) && !std::isupper(static_cast<unsigned char>(address[i])));
+        EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(address[i])) &&
+                    !std::isupper(static_cast<unsigned char>(address[i])));
       }
     }
   }

@@ -18,9 +18,9 @@
 
 namespace {
 
-using nQxControllerSysApiExpert_16_2::cControllerDeviceThread;
 using nOSKIT000::iThread;
 using nOSKIT000::tThreadController;
+using nQxControllerSysApiExpert_16_2::cControllerDeviceThread;
 
 StatusBlock FreshStatus() {
   StatusBlock status;

@@ -84,10 +84,18 @@ ComPtr<ItqSysPropertyBag4> RandomBag(std::uint32_t seed, int count) {
   for (int i = 0; i < count; ++i) {
     const ULONG tag = random();
     switch (random() % 8) {
-      case 0: EXPECT_EQ(bag->SetBool(tag, static_cast<std::int32_t>(random())), S_OK); break;
-      case 1: EXPECT_EQ(bag->SetInt(tag, static_cast<std::int32_t>(random())), S_OK); break;
-      case 2: EXPECT_EQ(bag->SetUInt(tag, random()), S_OK); break;
-      case 3: EXPECT_EQ(bag->SetDouble(tag, std::ldexp(static_cast<double>(random()), -16)), S_OK); break;
+      case 0:
+        EXPECT_EQ(bag->SetBool(tag, static_cast<std::int32_t>(random())), S_OK);
+        break;
+      case 1:
+        EXPECT_EQ(bag->SetInt(tag, static_cast<std::int32_t>(random())), S_OK);
+        break;
+      case 2:
+        EXPECT_EQ(bag->SetUInt(tag, random()), S_OK);
+        break;
+      case 3:
+        EXPECT_EQ(bag->SetDouble(tag, std::ldexp(static_cast<double>(random()), -16)), S_OK);
+        break;
       case 4: {
         GUID g{};
         auto* bytes = reinterpret_cast<unsigned char*>(&g);
@@ -101,7 +109,9 @@ ComPtr<ItqSysPropertyBag4> RandomBag(std::uint32_t seed, int count) {
         EXPECT_EQ(bag->SetString(tag, text.c_str()), S_OK);
         break;
       }
-      case 6: EXPECT_EQ(bag->SetString(tag, random() % 2 != 0 ? nullptr : L""), S_OK); break;
+      case 6:
+        EXPECT_EQ(bag->SetString(tag, random() % 2 != 0 ? nullptr : L""), S_OK);
+        break;
       default: {
         const tqSysAttrTimestampUTC stamp{(std::uint64_t{random()} << 32) | random(),
                                           static_cast<std::int64_t>(random())};

@@ -9,10 +9,10 @@
 
 namespace {
 
-using qxtest::AllocationBudget;
 using bagtest::AllTags;
 using bagtest::ModifiedTags;
 using bagtest::NewBag;
+using qxtest::AllocationBudget;
 using Tags = std::vector<ULONG>;
 
 constexpr int kMaxAllocations = 64;

@@ -31,34 +31,77 @@ HRESULT Expect(HRESULT hr, bool same) { return FAILED(hr) ? hr : (same ? S_OK : 
 
 constexpr TypedCase kTypes[] = {
     {"bool", kPropTypeBool, [](Bag* b, ULONG t) { return b->SetBool(t, 7); },
-     [](Bag* b, ULONG t) { std::int32_t v = 5; HRESULT hr = b->GetBool(t, &v); return Expect(hr, v == 1); },
-     [](Bag* b, ULONG t) { std::int32_t v; return b->GetBool(t, &v); }},
+     [](Bag* b, ULONG t) {
+       std::int32_t v = 5;
+       HRESULT hr = b->GetBool(t, &v);
+       return Expect(hr, v == 1);
+     },
+     [](Bag* b, ULONG t) {
+       std::int32_t v;
+       return b->GetBool(t, &v);
+     }},
     {"int", kPropTypeInt, [](Bag* b, ULONG t) { return b->SetInt(t, -5); },
-     [](Bag* b, ULONG t) { std::int32_t v = 0; HRESULT hr = b->GetInt(t, &v); return Expect(hr, v == -5); },
-     [](Bag* b, ULONG t) { std::int32_t v; return b->GetInt(t, &v); }},
+     [](Bag* b, ULONG t) {
+       std::int32_t v = 0;
+       HRESULT hr = b->GetInt(t, &v);
+       return Expect(hr, v == -5);
+     },
+     [](Bag* b, ULONG t) {
+       std::int32_t v;
+       return b->GetInt(t, &v);
+     }},
     {"uint", kPropTypeUInt, [](Bag* b, ULONG t) { return b->SetUInt(t, 0xFFFFFFF0u); },
-     [](Bag* b, ULONG t) { ULONG v = 0; HRESULT hr = b->GetUInt(t, &v); return Expect(hr, v == 0xFFFFFFF0u); },
-     [](Bag* b, ULONG t) { ULONG v; return b->GetUInt(t, &v); }},
+     [](Bag* b, ULONG t) {
+       ULONG v = 0;
+       HRESULT hr = b->GetUInt(t, &v);
+       return Expect(hr, v == 0xFFFFFFF0u);
+     },
+     [](Bag* b, ULONG t) {
+       ULONG v;
+       return b->GetUInt(t, &v);
+     }},
     {"double", kPropTypeDouble, [](Bag* b, ULONG t) { return b->SetDouble(t, 42.25); },
-     [](Bag* b, ULONG t) { double v = 0; HRESULT hr = b->GetDouble(t, &v); return Expect(hr, v == 42.25); },
-     [](Bag* b, ULONG t) { double v; return b->GetDouble(t, &v); }},
+     [](Bag* b, ULONG t) {
+       double v = 0;
+       HRESULT hr = b->GetDouble(t, &v);
+       return Expect(hr, v == 42.25);
+     },
+     [](Bag* b, ULONG t) {
+       double v;
+       return b->GetDouble(t, &v);
+     }},
     {"guid", kPropTypeGuid, [](Bag* b, ULONG t) { return b->SetGuid(t, bagtest::kGuid); },
-     [](Bag* b, ULONG t) { GUID v{}; HRESULT hr = b->GetGuid(t, &v); return Expect(hr, v == bagtest::kGuid); },
-     [](Bag* b, ULONG t) { GUID v; return b->GetGuid(t, &v); }},
+     [](Bag* b, ULONG t) {
+       GUID v{};
+       HRESULT hr = b->GetGuid(t, &v);
+       return Expect(hr, v == bagtest::kGuid);
+     },
+     [](Bag* b, ULONG t) {
+       GUID v;
+       return b->GetGuid(t, &v);
+     }},
     {"string", kPropTypeString, [](Bag* b, ULONG t) { return b->SetString(t, L"Qxonic"); },
      [](Bag* b, ULONG t) {
        wchar_t* v = nullptr;
        HRESULT hr = b->GetString(t, &v);
        return Expect(hr, bagtest::TakeString(v) == L"Qxonic");
      },
-     [](Bag* b, ULONG t) { wchar_t* v = nullptr; HRESULT hr = b->GetString(t, &v); bagtest::TakeString(v); return hr; }},
+     [](Bag* b, ULONG t) {
+       wchar_t* v = nullptr;
+       HRESULT hr = b->GetString(t, &v);
+       bagtest::TakeString(v);
+       return hr;
+     }},
     {"timestamp", kPropTypeTimestamp, [](Bag* b, ULONG t) { return b->SetTimestamp(t, &kStamp); },
      [](Bag* b, ULONG t) {
        tqSysAttrTimestampUTC v{};
        HRESULT hr = b->GetTimestamp(t, &v);
        return Expect(hr, std::memcmp(&v, &kStamp, sizeof v) == 0);
      },
-     [](Bag* b, ULONG t) { tqSysAttrTimestampUTC v; return b->GetTimestamp(t, &v); }},
+     [](Bag* b, ULONG t) {
+       tqSysAttrTimestampUTC v;
+       return b->GetTimestamp(t, &v);
+     }},
 };
 
 TEST(PropertyBagValues, EachTypeRoundTripsWithItsTypeCode) {
@@ -111,7 +154,7 @@ TEST(PropertyBagValues, MissingTagIsNotFoundForEveryGetter) {
 TEST(PropertyBagValues, FailedGettersWriteOnlyWhatTheHostExpects) {
   auto bag = NewBag();
   ASSERT_EQ(bag->SetDouble(kTag, 1.5), S_OK);  // wrong type for every getter below but GetDouble
-  for (const ULONG tag : {kTag, kTag + 1}) {    // wrong type, then missing
+  for (const ULONG tag : {kTag, kTag + 1}) {   // wrong type, then missing
     SCOPED_TRACE(tag);
     std::int32_t flag = 7;
     EXPECT_LT(bag->GetBool(tag, &flag), 0);
@@ -279,8 +322,13 @@ TEST(HostStringLength, RefusesWhatAHostStringCannotHold) {
     std::uint64_t length;
     bool fits;
   } kCases[] = {
-      {0, true},           {1, true},          {0x3FFFFFFDull, true},  {0x3FFFFFFEull, false},
-      {0xFFFFFFFFull, false}, {0x100000000ull, false}, {0xFFFFFFFFFFFFFFFFull, false},
+      {0, true},
+      {1, true},
+      {0x3FFFFFFDull, true},
+      {0x3FFFFFFEull, false},
+      {0xFFFFFFFFull, false},
+      {0x100000000ull, false},
+      {0xFFFFFFFFFFFFFFFFull, false},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.length);

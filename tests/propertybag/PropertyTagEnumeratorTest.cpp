@@ -58,8 +58,12 @@ TEST(PropertyTagEnumerator, SkipStopsAtTheEnd) {
     HRESULT result;
     ULONG nextTag;  // 0: at the end afterwards
   } kCases[] = {
-      {"zero", 0, 0, S_OK, 10},        {"one", 0, 1, S_OK, 20},         {"exactly to the end", 1, 2, S_OK, 0},
-      {"past the end", 1, 3, S_FALSE, 0}, {"already at the end", 3, 1, S_FALSE, 0}, {"zero at the end", 3, 0, S_OK, 0},
+      {"zero", 0, 0, S_OK, 10},
+      {"one", 0, 1, S_OK, 20},
+      {"exactly to the end", 1, 2, S_OK, 0},
+      {"past the end", 1, 3, S_FALSE, 0},
+      {"already at the end", 3, 1, S_FALSE, 0},
+      {"zero at the end", 3, 0, S_OK, 0},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.name);

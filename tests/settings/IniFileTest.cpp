@@ -1,8 +1,8 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -81,7 +81,8 @@ constexpr LookupCase kLookups[] = {
     {"no final line end", "[A]\nk=8"sv, "A", "k", kIniFound, 8},
     {"continuation keys join", "[A]\nN Line1=1\nN Line2=2\nN Line3=3\n"sv, "A", "N", kIniFound, 123},
     {"a new Line1 starts a new run", "[A]\nN Line1=1\nN Line2=2\nM Line1=5\nM Line2=6\n"sv, "A", "N", kIniFound, 12},
-    {"a repeated line key is merged before joining", "[A]\nN Line1=1\nN Line2=2\nN Line1=5\n"sv, "A", "N", kIniFound, 52},
+    {"a repeated line key is merged before joining", "[A]\nN Line1=1\nN Line2=2\nN Line1=5\n"sv, "A", "N", kIniFound,
+     52},
     {"a run ends at an ordinary key", "[A]\nN Line1=1\nx=0\nN Line2=2\n"sv, "A", "N Line2", kIniFound, 2},
 };
 

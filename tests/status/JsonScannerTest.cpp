@@ -33,20 +33,20 @@ TEST(JsonScanner, AcceptsContainersOfTheGrammar) {
 TEST(JsonScanner, RejectsEverythingElse) {
   constexpr const char* kRejected[] = {
       "",
-      " {}",          // must start with the bracket
+      " {}",  // must start with the bracket
       "\"text\"",
       "1",
       "{",
       R"({"a":1)",
       R"({"a":1,})",  // comma before the closing bracket
       "[1,]",
-      R"({"a" 1})",   // missing colon
+      R"({"a" 1})",        // missing colon
       R"({"a":1 "b":2})",  // missing comma
       "[1 2]",
-      R"({a:1})",     // unquoted key
-      R"({"a":"x)",   // string ends early
+      R"({a:1})",          // unquoted key
+      R"({"a":"x)",        // string ends early
       "{\"a\":\"\x01\"}",  // raw control character
-      R"({"a":"\x"})",  // unknown escape
+      R"({"a":"\x"})",     // unknown escape
       R"({"a":"\u12"})",
       R"({"a":tru})",
       R"({"a":-})",

@@ -31,7 +31,7 @@ TEST(DefaultReallocate, RoundsUpToPowerOfTwoOfAtLeast512) {
     std::uint32_t capacity;
   };
   constexpr Case kCases[] = {
-      {"one byte", 1, 512},      {"exactly minimum", 512, 512},     {"just above minimum", 513, 1024},
+      {"one byte", 1, 512},         {"exactly minimum", 512, 512},  {"just above minimum", 513, 1024},
       {"power of two", 4096, 4096}, {"between powers", 5000, 8192},
   };
   for (const Case& row : kCases) {
@@ -73,14 +73,10 @@ TEST(SetCode, FirstErrorWinsAndErrorReplacesWarning) {
     std::int32_t result;
   };
   constexpr Case kCases[] = {
-      {"zero on fresh record", 0, 0, false, 0},
-      {"error on fresh record", 0, -5, true, -5},
-      {"warning on fresh record", 0, 3, true, 3},
-      {"second error ignored", -5, -7, false, -5},
-      {"error replaces warning", 3, -7, true, -7},
-      {"second warning ignored", 3, 5, false, 3},
-      {"warning never replaces error", -5, 3, false, -5},
-      {"zero never clears error", -5, 0, false, -5},
+      {"zero on fresh record", 0, 0, false, 0},           {"error on fresh record", 0, -5, true, -5},
+      {"warning on fresh record", 0, 3, true, 3},         {"second error ignored", -5, -7, false, -5},
+      {"error replaces warning", 3, -7, true, -7},        {"second warning ignored", 3, 5, false, 3},
+      {"warning never replaces error", -5, 3, false, -5}, {"zero never clears error", -5, 0, false, -5},
       {"zero never clears warning", 3, 0, false, 3},
   };
   for (const Case& row : kCases) {
@@ -159,9 +155,11 @@ TEST(SetError, WritesMembersInOrder) {
     const char* payload;
   };
   const Case kCases[] = {
-      {"with constant", {"source/cControllerDevice", 945, "qxcntsae", "nOSKITS100::tStatus::kSoftwareFault"},
+      {"with constant",
+       {"source/cControllerDevice", 945, "qxcntsae", "nOSKITS100::tStatus::kSoftwareFault"},
        R"({"error_constant":"nOSKITS100::tStatus::kSoftwareFault","file":"source/cControllerDevice","line":945,"component":"qxcntsae"})"},
-      {"without constant", {"includes/cCntDrvDynLib", 172, "qxcntsae", nullptr},
+      {"without constant",
+       {"includes/cCntDrvDynLib", 172, "qxcntsae", nullptr},
        R"({"file":"includes/cCntDrvDynLib","line":172,"component":"qxcntsae"})"},
       {"without component", {"f", 3, nullptr, "c"}, R"({"error_constant":"c","file":"f","line":3})"},
   };

@@ -62,7 +62,9 @@ TEST(BStr, LengthsBeyondThe32BitBlockAreOutOfRange) {
 }
 
 TEST(BStr, FromUtf8ConvertsToWide) {
-  BStrPtr text(AllocBStrFromUtf8("\xE2\x82\xAC" "1"));
+  BStrPtr text(
+      AllocBStrFromUtf8("\xE2\x82\xAC"
+                        "1"));
   EXPECT_EQ(BStrLength(text.get()), 2u);
   EXPECT_EQ(std::wcscmp(text.get(), L"\u20AC1"), 0);
 }

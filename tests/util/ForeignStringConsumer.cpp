@@ -19,11 +19,11 @@ struct ThreePointers {
 extern "C" {
 
 struct ForeignStringView {
-  long length;         // end - begin
-  long capacity;       // capacityEnd - begin
-  int terminated;      // *end == 0
-  int ownsBuffer;      // begin is not null
-  char text[64];       // narrow: the bytes; wide: each character's low byte
+  long length;     // end - begin
+  long capacity;   // capacityEnd - begin
+  int terminated;  // *end == 0
+  int ownsBuffer;  // begin is not null
+  char text[64];   // narrow: the bytes; wide: each character's low byte
 };
 
 }  // extern "C"

@@ -101,8 +101,7 @@ TEST(StringToInteger, ParsesEachRadix) {
   for (const auto& row : kParseCases) {
     SCOPED_TRACE(row.name);
     bool negative = true;
-    EXPECT_EQ(StringToInteger<std::int64_t>(row.text, std::strlen(row.text), row.radix, negative, false),
-              row.expected);
+    EXPECT_EQ(StringToInteger<std::int64_t>(row.text, std::strlen(row.text), row.radix, negative, false), row.expected);
     EXPECT_EQ(negative, row.negative);
   }
 }

@@ -58,7 +58,8 @@ TEST(LazyFlag, ConcurrentFirstCallersComputeOnce) {
     EXPECT_EQ(flag.Get([&] {
       ++computations;
       return !value;
-    }), value);
+    }),
+              value);
     EXPECT_EQ(computations.load(), 1);
   }
 }

@@ -52,7 +52,7 @@ TEST_F(LocalTime, KnownDateCountsFrom1904) {
 
 TEST_F(LocalTime, RoundTripsInSeveralZones) {
   constexpr const char* kZones[] = {"UTC", "XST-2", "YST+5", "CET-1CEST,M3.5.0,M10.5.0/3"};
-  const struct tm moments[] = {Broken(1970, 1, 1, 0, 0, 1) , Broken(2024, 2, 29, 23, 59, 59),
+  const struct tm moments[] = {Broken(1970, 1, 1, 0, 0, 1), Broken(2024, 2, 29, 23, 59, 59),
                                Broken(2023, 7, 15, 12, 0, 0), Broken(2099, 12, 31, 8, 30, 0)};
   for (const char* zone : kZones) {
     SCOPED_TRACE(zone);

@@ -22,9 +22,7 @@ std::string ToLocale(const std::wstring& wide, std::size_t room) {
   return out;
 }
 
-TEST_F(LocaleConversion, PlainTextConverts) {
-  EXPECT_EQ(ToLocale(L"{0A1B-CD}", 16), "{0A1B-CD}");
-}
+TEST_F(LocaleConversion, PlainTextConverts) { EXPECT_EQ(ToLocale(L"{0A1B-CD}", 16), "{0A1B-CD}"); }
 
 TEST_F(LocaleConversion, UnrepresentableCharactersBecomeQuestionMarks) {
   EXPECT_EQ(ToLocale(L"a\u00E9b\u20ACc", 16), "a?b?c");

@@ -25,12 +25,8 @@ struct FlagCase {
 };
 
 constexpr FlagCase kFlagCases[] = {
-    {"one", "1", true},
-    {"one with newline", "1\n", true},
-    {"zero", "0\n", false},
-    {"empty", "", false},
-    {"other text", "yes", false},
-    {"one later", " 1", false},
+    {"one", "1", true},   {"one with newline", "1\n", true}, {"zero", "0\n", false},
+    {"empty", "", false}, {"other text", "yes", false},      {"one later", " 1", false},
 };
 
 TEST_F(RealtimeFlag, OnlyALeadingOneMarksARealtimeKernel) {

@@ -149,9 +149,7 @@ TEST(CqxCSLock, HoldsForTheScopeAndNests) {
   std::thread contender;
   {
     Kodex::CqxCSLock outer(cs);
-    {
-      Kodex::CqxCSLock inner(cs);
-    }
+    { Kodex::CqxCSLock inner(cs); }
     contender = std::thread([&] {
       contenderStarted.Raise();
       Kodex::CqxCSLock lock(cs);

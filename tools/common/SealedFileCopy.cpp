@@ -20,7 +20,8 @@ constexpr int kAllSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SE
 }
 
 [[noreturn]] void Changed(const std::string& path) {
-  throw FileRefused(FileRefused::Reason::kChanged, path + " changed while it was read; try again once nothing writes to it");
+  throw FileRefused(FileRefused::Reason::kChanged,
+                    path + " changed while it was read; try again once nothing writes to it");
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }

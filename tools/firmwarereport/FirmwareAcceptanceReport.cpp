@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/TranslateStatus.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
+#include "source/features/firmware/firmwareImageUtils.h"
 #include "status/QxErrException.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
@@ -18,18 +18,24 @@ std::string ShownText(const std::string& text) {
 
 const char* ToString(FirmwareRuleOutcome outcome) {
   switch (outcome) {
-    case FirmwareRuleOutcome::Passed: return "passed";
-    case FirmwareRuleOutcome::Failed: return "failed";
-    case FirmwareRuleOutcome::NotReached: return "not reached";
+    case FirmwareRuleOutcome::Passed:
+      return "passed";
+    case FirmwareRuleOutcome::Failed:
+      return "failed";
+    case FirmwareRuleOutcome::NotReached:
+      return "not reached";
   }
   return "unknown";
 }
 
 const char* ToString(FirmwareAcceptanceOutcome outcome) {
   switch (outcome) {
-    case FirmwareAcceptanceOutcome::Accepted: return "accepted";
-    case FirmwareAcceptanceOutcome::SkippedSameVersion: return "skipped: same version";
-    case FirmwareAcceptanceOutcome::Refused: return "refused";
+    case FirmwareAcceptanceOutcome::Accepted:
+      return "accepted";
+    case FirmwareAcceptanceOutcome::SkippedSameVersion:
+      return "skipped: same version";
+    case FirmwareAcceptanceOutcome::Refused:
+      return "refused";
   }
   return "unknown";
 }
@@ -213,8 +219,8 @@ std::string ExplainSections(const Evaluation& e, const RuleFailure& failure) {
   const std::vector<tFirmwareImage>& images = e.fields().images;
   if (images.empty()) return "The file holds no complete image section.";
   if (failure.result == QX_E_FW_NEWER_VERSION) {
-    return "The section's target " + Quoted(images.front().hardwareTarget) + " is not " +
-           kControllerHardwareTarget + ".";
+    return "The section's target " + Quoted(images.front().hardwareTarget) + " is not " + kControllerHardwareTarget +
+           ".";
   }
   return "The file holds " + std::to_string(images.size()) + " image sections; only one is accepted.";
 }
@@ -304,8 +310,7 @@ void RunRule(Evaluation& e, const RuleRow& row) {
 FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::uint32_t size,
                                                const std::string& modelName, const std::string& installedVersion,
                                                bool force) {
-  Evaluation e{data, size, modelName, installedVersion, force, cFwFileParser(), FirmwareAcceptanceReport(), 0,
-               false};
+  Evaluation e{data, size, modelName, installedVersion, force, cFwFileParser(), FirmwareAcceptanceReport(), 0, false};
   std::uint32_t installed = 0;
   if (ParseFirmwareVersion(installedVersion, installed)) e.report.installedVersion = installed;
   for (const RuleRow& row : kRules) RunRule(e, row);

@@ -52,9 +52,12 @@ bool FileIsSound(const FirmwareAcceptanceReport& report) {
 ExitCode ExitFor(const ExamineOptions& options, const FirmwareAcceptanceReport& report) {
   if (!options.model) return FileIsSound(report) ? ExitCode::kOk : ExitCode::kRefused;
   switch (report.outcome) {
-    case FirmwareAcceptanceOutcome::Accepted: return ExitCode::kOk;
-    case FirmwareAcceptanceOutcome::SkippedSameVersion: return ExitCode::kSkipped;
-    case FirmwareAcceptanceOutcome::Refused: break;
+    case FirmwareAcceptanceOutcome::Accepted:
+      return ExitCode::kOk;
+    case FirmwareAcceptanceOutcome::SkippedSameVersion:
+      return ExitCode::kSkipped;
+    case FirmwareAcceptanceOutcome::Refused:
+      break;
   }
   return ExitCode::kRefused;
 }
@@ -62,9 +65,12 @@ ExitCode ExitFor(const ExamineOptions& options, const FirmwareAcceptanceReport& 
 const char* VerdictWord(const ExamineOptions& options, const FirmwareAcceptanceReport& report) {
   if (!options.model) return FileIsSound(report) ? "valid" : "invalid";
   switch (report.outcome) {
-    case FirmwareAcceptanceOutcome::Accepted: return "accepted";
-    case FirmwareAcceptanceOutcome::SkippedSameVersion: return "skipped";
-    case FirmwareAcceptanceOutcome::Refused: break;
+    case FirmwareAcceptanceOutcome::Accepted:
+      return "accepted";
+    case FirmwareAcceptanceOutcome::SkippedSameVersion:
+      return "skipped";
+    case FirmwareAcceptanceOutcome::Refused:
+      break;
   }
   return "refused";
 }
@@ -128,8 +134,7 @@ void PrintText(const ExamineOptions& options, std::size_t size, const FirmwareAc
   for (std::size_t i = 0; i < header.images.size(); ++i) {
     const fw::tFirmwareImage& image = header.images[i];
     out << "  [" << i << "] target " << fw::ShownText(image.hardwareTarget) << ", byte count "
-        << fw::ShownText(image.byteCount) << ", offset "
-        << image.offset << "\n";
+        << fw::ShownText(image.byteCount) << ", offset " << image.offset << "\n";
   }
   const FirmwareRuleVerdict& checksum = Verdict(report, "CheckChecksum");
   out << "checksum:           " << fw::ToString(checksum.outcome) << ": " << checksum.sentence << "\n";
@@ -144,8 +149,8 @@ void PrintText(const ExamineOptions& options, std::size_t size, const FirmwareAc
     return;
   }
   out << "rules (model " << *options.model << ", installed "
-      << (options.installed.empty() ? std::string("unknown") : options.installed)
-      << (options.force ? ", forced" : "") << "):\n";
+      << (options.installed.empty() ? std::string("unknown") : options.installed) << (options.force ? ", forced" : "")
+      << "):\n";
   for (const FirmwareRuleVerdict& verdict : report.rules) {
     char line[64];
     std::snprintf(line, sizeof line, "  %-12s %-21s", fw::ToString(verdict.outcome), verdict.rule.c_str());
@@ -167,8 +172,8 @@ ExitCode RunExamine(const ExamineOptions& options, std::ostream& out) {
   // one wants to hear that it does not read, not a verdict built on nothing.
   std::uint32_t installed = 0;
   if (!options.installed.empty() && !fw::ParseFirmwareVersion(options.installed, installed)) {
-    throw ToolError(ExitCode::kUsage, "--installed " + options.installed +
-                                          " is not a firmware version (such as 21.8.0f158)");
+    throw ToolError(ExitCode::kUsage,
+                    "--installed " + options.installed + " is not a firmware version (such as 21.8.0f158)");
   }
   const qxtools::SealedFileCopy file = CopyFile(options.path);
   const FirmwareAcceptanceReport report =

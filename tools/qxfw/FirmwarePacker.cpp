@@ -17,8 +17,8 @@ constexpr const char* kLineEnd = "\r\n";
 // say something else than what was asked for.
 void RequireOneLine(const char* what, const std::string& text) {
   if (text.size() > qxfw::kMaxValueLength) {
-    throw ToolError(ExitCode::kUsage, std::string(what) + " must not be longer than " +
-                                          std::to_string(qxfw::kMaxValueLength) + " bytes");
+    throw ToolError(ExitCode::kUsage,
+                    std::string(what) + " must not be longer than " + std::to_string(qxfw::kMaxValueLength) + " bytes");
   }
   if (text.find_first_of("\r\n") != std::string::npos) {
     throw ToolError(ExitCode::kUsage, std::string(what) + " must not contain CR or LF");

@@ -11,9 +11,7 @@ namespace qxfwtool {
 class StreamingChecksum {
  public:
   void Add(const std::uint8_t* data, std::size_t length) noexcept;
-  void Add(std::string_view text) noexcept {
-    Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  }
+  void Add(std::string_view text) noexcept { Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); }
   // The checksum of everything added; 0 when nothing was, like computeCrc32.
   std::uint32_t Value() const noexcept { return added_ ? ~reg_ : 0; }
 

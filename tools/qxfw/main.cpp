@@ -4,8 +4,8 @@
 #include <iostream>
 #include <new>
 
-#include "tools/qxfw/ExitCode.h"
 #include "tools/qxfw/ExamineFileCommand.h"
+#include "tools/qxfw/ExitCode.h"
 #include "tools/qxfw/PackCommand.h"
 #include "tools/qxfw/ToolError.h"
 
@@ -15,8 +15,7 @@ using qxfwtool::ExitCode;
 using qxfwtool::ToInt;
 
 CLI::Validator NonEmptyText() {
-  return CLI::Validator([](std::string& text) { return text.empty() ? std::string("must not be empty") : ""; },
-                        "TEXT");
+  return CLI::Validator([](std::string& text) { return text.empty() ? std::string("must not be empty") : ""; }, "TEXT");
 }
 
 }  // namespace
@@ -46,14 +45,13 @@ int main(int argc, char** argv) {
 
   qxfwtool::ExamineOptions inspect;
   std::string model;
-  CLI::App* inspectCommand =
-      app.add_subcommand("inspect", "show a firmware file's header, sections and checksum; with --model, "
-                                    "whether the controller would accept it");
+  CLI::App* inspectCommand = app.add_subcommand("inspect",
+                                                "show a firmware file's header, sections and checksum; with --model, "
+                                                "whether the controller would accept it");
   inspectCommand->add_option("file", inspect.path, "the firmware file")->required();
   CLI::Option* modelOption =
       inspectCommand->add_option("--model", model, "the controller's model name: judge the file as it would");
-  inspectCommand->add_option("--installed", inspect.installed, "the installed firmware version")
-      ->needs(modelOption);
+  inspectCommand->add_option("--installed", inspect.installed, "the installed firmware version")->needs(modelOption);
   inspectCommand->add_flag("--force", inspect.force, "judge as a forced update")->needs(modelOption);
   inspectCommand->add_flag("--json", inspect.json, "print one JSON object");
 

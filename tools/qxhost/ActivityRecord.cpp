@@ -42,8 +42,8 @@ nlohmann::json ActivityRecord::Entry(const char* event) const {
 }
 
 void ActivityRecord::Started() {
-  const std::string what = command_ == "update" ? "firmware update of " + file_ + " on " + item_
-                                                : "self test on " + item_;
+  const std::string what =
+      command_ == "update" ? "firmware update of " + file_ + " on " + item_ : "self test on " + item_;
   Keep(Entry("start"), false, LOG_NOTICE, "qxhost: " + what + " started");
 }
 
@@ -58,8 +58,8 @@ void ActivityRecord::Ended(const std::string& result, HRESULT hr, const std::str
   entry["duration_seconds"] = seconds;
   if (!message.empty()) entry["message"] = message;
   const bool good = result == "applied" || result == "skipped" || result == "passed";
-  const std::string what = command_ == "update" ? "firmware update of " + file_ + " on " + item_
-                                                : "self test on " + item_;
+  const std::string what =
+      command_ == "update" ? "firmware update of " + file_ + " on " + item_ : "self test on " + item_;
   Keep(entry, true, good ? LOG_NOTICE : LOG_ERR, "qxhost: " + what + ": " + result);
 }
 

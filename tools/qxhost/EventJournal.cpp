@@ -19,10 +19,14 @@ bool JournalListens() {
 
 const char* MessageId(JournalEvent event) {
   switch (event) {
-    case JournalEvent::kUpdateStarted: return "fc026a984d1d4eeeb7abb9f37f739d0f";
-    case JournalEvent::kUpdateEnded: return "25b5c73bdf0742f5b2cac14bae5da6b8";
-    case JournalEvent::kSelfTestStarted: return "ba49be5e1eb14147b48210379e5c2823";
-    case JournalEvent::kSelfTestEnded: return "b5cb1a99dffb463eadd4d1c68f01945b";
+    case JournalEvent::kUpdateStarted:
+      return "fc026a984d1d4eeeb7abb9f37f739d0f";
+    case JournalEvent::kUpdateEnded:
+      return "25b5c73bdf0742f5b2cac14bae5da6b8";
+    case JournalEvent::kSelfTestStarted:
+      return "ba49be5e1eb14147b48210379e5c2823";
+    case JournalEvent::kSelfTestEnded:
+      return "b5cb1a99dffb463eadd4d1c68f01945b";
   }
   return "";
 }

@@ -32,10 +32,13 @@ qxtools::SealedFileCopy CopyFirmwareFile(const std::string& path) {
   } catch (const qxtools::FileRefused& refused) {
     switch (refused.reason()) {
       case Reason::kTooLarge:
-        throw HostFailure(QX_E_FW_BAD_IMAGE, ExitCode::kRefused, refused.what(),
-                          "The file is larger than any firmware image can be (4 GiB); check that it is the right file.");
-      case Reason::kChanged: throw HostFailure(E_INVALIDARG, ExitCode::kUsage, refused.what(), kChanged);
-      case Reason::kUnreadable: break;
+        throw HostFailure(
+            QX_E_FW_BAD_IMAGE, ExitCode::kRefused, refused.what(),
+            "The file is larger than any firmware image can be (4 GiB); check that it is the right file.");
+      case Reason::kChanged:
+        throw HostFailure(E_INVALIDARG, ExitCode::kUsage, refused.what(), kChanged);
+      case Reason::kUnreadable:
+        break;
     }
     throw HostFailure(E_INVALIDARG, ExitCode::kUsage, refused.what(), kCannotRead);
   }

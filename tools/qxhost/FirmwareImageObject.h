@@ -15,8 +15,7 @@
 
 namespace qxhost {
 
-class FirmwareImageObject : public virtual CQXComObjectRootEx<CQXComMultiThreadModelNoCS>,
-                            public ItqSysFirmwareImage {
+class FirmwareImageObject : public virtual CQXComObjectRootEx<CQXComMultiThreadModelNoCS>, public ItqSysFirmwareImage {
  public:
   using InterfaceMapOwner = FirmwareImageObject;
   static QXInterfaceMap InterfaceMap() {

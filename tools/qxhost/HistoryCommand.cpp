@@ -4,8 +4,8 @@
 #include <map>
 
 #include "tools/qxhost/Command.h"
-#include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/History.h"
+#include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/StateText.h"
 
 namespace qxhost {

@@ -29,7 +29,8 @@ std::vector<std::string> QueryItemNames(ItqSysExpert* expert) {
 std::string ChooseItem(ItqSysExpert* expert, const std::string& requested) {
   if (!requested.empty()) return requested;
   const std::vector<std::string> names = QueryItemNames(expert);
-  if (names.empty()) throw HostFailure(QX_E_ITEM_NOT_EXIST, ExitCode::kItemNotFound, "EnumerateItems", kNoItemsSentence);
+  if (names.empty())
+    throw HostFailure(QX_E_ITEM_NOT_EXIST, ExitCode::kItemNotFound, "EnumerateItems", kNoItemsSentence);
   if (names.size() > 1) {
     std::string all;
     for (const std::string& name : names) all += (all.empty() ? "" : ", ") + name;

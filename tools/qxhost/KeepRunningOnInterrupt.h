@@ -23,7 +23,7 @@ class KeepRunningOnInterrupt {
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  struct sigaction previous_[4] {};
+  struct sigaction previous_[4]{};
 };
 
 // A closed terminal or pipe must not end an update that has begun: SIGPIPE is

@@ -87,9 +87,10 @@ class LocksCommand final : public Command {
     body["holder"] = held ? nlohmann::json(holder) : nlohmann::json();
     body["service"] = servicePath;
     body["marker_file"] = marker;
-    std::string text = "holder:  " + (held ? holder : std::string("none")) + "\nservice: " + servicePath +
-                       "\nmarker:  " + kMarkerFile + (marker ? " present: updates take the action lock\n"
-                                                             : " absent: updates take no action lock and need root\n");
+    std::string text =
+        "holder:  " + (held ? holder : std::string("none")) + "\nservice: " + servicePath +
+        "\nmarker:  " + kMarkerFile +
+        (marker ? " present: updates take the action lock\n" : " absent: updates take no action lock and need root\n");
     text += std::string("qxhost:  ") + UpdateLockPath() + " " + HoldingName(lock.holding);
     if (lock.described && lock.holding != LockHolding::kFree) text += " by " + DescribeHolder(lock.record);
     if (!lock.problem.empty()) text += " (" + lock.problem + ")";

@@ -43,12 +43,14 @@ PluginSession::PluginSession(const std::string& path, std::ostream& events)
   dlerror();
   void* entry = dlsym(library_.get(), hostapi::kEntryPointName);
   if (entry == nullptr) {
-    throw HostFailure(E_FAIL, ExitCode::kLoadFailed, std::string("dlsym ") + hostapi::kEntryPointName + ": " + LoaderText(),
-                      kNotAPlugin);
+    throw HostFailure(E_FAIL, ExitCode::kLoadFailed,
+                      std::string("dlsym ") + hostapi::kEntryPointName + ": " + LoaderText(), kNotAPlugin);
   }
   ComPtr<IUnknown> object;
   Started(reinterpret_cast<hostapi::CreateExpertFn>(entry)(object.put()), hostapi::kEntryPointName);
-  if (!object) throw HostFailure(E_POINTER, ExitCode::kLoadFailed, std::string(hostapi::kEntryPointName) + " gave no object", kCannotStart);
+  if (!object)
+    throw HostFailure(E_POINTER, ExitCode::kLoadFailed, std::string(hostapi::kEntryPointName) + " gave no object",
+                      kCannotStart);
   const HRESULT hr = object.As(expert_);
   if (FAILED(hr)) throw HostFailure(hr, ExitCode::kLoadFailed, "QueryInterface(ItqSysExpert)", kNotAPlugin);
   // The optional interfaces: a command that needs a missing one says so when it runs.

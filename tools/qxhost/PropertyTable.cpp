@@ -50,8 +50,8 @@ std::string PropertyTableText(const std::vector<PropertyGroup>& groups) {
       text += Row(HexTag(p.tag), group.name, TypeName(p.type), p.text);
       continue;
     }
-    text += Row(HexTag(group.base), group.name, "list", std::to_string(group.elements.size()) +
-                                                           (group.elements.size() == 1 ? " element" : " elements"));
+    text += Row(HexTag(group.base), group.name, "list",
+                std::to_string(group.elements.size()) + (group.elements.size() == 1 ? " element" : " elements"));
     for (const Property& p : group.elements) {
       text += Row("  [" + std::to_string(TagIndex(p.tag)) + "]", "", TypeName(p.type), p.text);
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "includes/hostkit/CQXComObject.h"
+#include "qx/util/Utf8.h"
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/ItemChoice.h"
@@ -10,7 +11,6 @@
 #include "tools/qxhost/PropertyReader.h"
 #include "tools/qxhost/PropertyTable.h"
 #include "tools/qxhost/TextFormat.h"
-#include "qx/util/Utf8.h"
 
 namespace qxhost {
 
@@ -57,8 +57,8 @@ class PropsCommand final : public Command {
       properties = ReadAllProperties(bag.get());
     } else {
       // The bag comes back also when every tag is missing; the holder releases it then.
-      Check(session.Expert()->GetItemPropertiesForTags(wideItem.c_str(), static_cast<ULONG>(tags_.size()),
-                                                       tags_.data(), 0, bag.put()),
+      Check(session.Expert()->GetItemPropertiesForTags(wideItem.c_str(), static_cast<ULONG>(tags_.size()), tags_.data(),
+                                                       0, bag.put()),
             "GetItemPropertiesForTags");
       if (!bag) throw HostFailure(E_POINTER, ExitCode::kRefused, "GetItemPropertiesForTags gave no bag");
       const std::vector<Property> all = ReadAllProperties(bag.get());

@@ -27,7 +27,8 @@ std::string WriteRecord(const PendingReboot& pending) {
   if (const int made = MakeFolders(RunFolder(), 0755); made != 0) return Failed("mkdir " + RunFolder(), -made);
   const std::string path = RebootPendingPath();
   const std::string aside = path + ".new";
-  const qxtools::UniqueFd file(::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPublicFile));
+  const qxtools::UniqueFd file(
+      ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPublicFile));
   if (!file) return Failed("open " + aside, errno);
   const std::string text = PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   if (const int wrote = WriteAll(file.get(), text); wrote != 0) return Failed("write " + aside, -wrote);
@@ -86,8 +87,11 @@ std::optional<PendingReboot> ReadRebootPending() {
 }
 
 nlohmann::json PendingJson(const PendingReboot& pending) {
-  return {{"item", pending.item},   {"file", pending.file}, {"version", pending.version},
-          {"since", pending.since}, {"pid", pending.pid}};
+  return {{"item", pending.item},
+          {"file", pending.file},
+          {"version", pending.version},
+          {"since", pending.since},
+          {"pid", pending.pid}};
 }
 
 }  // namespace qxhost

@@ -14,7 +14,7 @@ namespace qxhost {
 struct PendingReboot {
   std::string item;
   std::string file;
-  std::string version;   // the version the file carries, as far as known
+  std::string version;     // the version the file carries, as far as known
   std::int64_t since = 0;  // seconds since the epoch
   std::int64_t pid = 0;
 };

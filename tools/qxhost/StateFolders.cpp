@@ -29,7 +29,7 @@ std::string RebootRequiredFile() { return Root() + "/run/reboot-required"; }
 std::string RebootRequiredPackagesFile() { return Root() + "/run/reboot-required.pkgs"; }
 
 int MakeFolders(const std::string& path, unsigned mode) {
-  for (std::size_t at = path.find('/', 1); ; at = path.find('/', at + 1)) {
+  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
     const std::string part = path.substr(0, at);
     if (!part.empty() && ::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return -errno;
     if (at == std::string::npos) return 0;

@@ -18,7 +18,8 @@ class StatusCommand final : public Command {
   void Configure(CLI::App& command) override {
     command.add_option("ITEM", item_, "item name (default: the only item)");
     command.add_flag("--exit-code", exitCode_,
-                     "exit 6 when an update waits for a reboot (also one of an earlier process), 5 when it failed (the output is printed as well)");
+                     "exit 6 when an update waits for a reboot (also one of an earlier process), 5 when it failed (the "
+                     "output is printed as well)");
   }
 
   ExitCode Run(PluginSession& session, const Output& output) override {
@@ -39,9 +40,9 @@ class StatusCommand final : public Command {
     body["pending_reboot"] = pending ? PendingJson(*pending) : nlohmann::json();
     const std::string progress = status.progress == -1 ? "not reported" : std::to_string(status.progress);
     output.Result(body, "item:     " + item + "\nstate:    " + std::to_string(status.state) + " (" +
-                            UpdateStateName(status.state) + ")\nprogress: " + progress + "\nmessage:  " +
-                            (status.message.empty() ? "(none)" : status.message) + "\n" + LockLine(lock) +
-                            RebootLine(pending));
+                            UpdateStateName(status.state) + ")\nprogress: " + progress +
+                            "\nmessage:  " + (status.message.empty() ? "(none)" : status.message) + "\n" +
+                            LockLine(lock) + RebootLine(pending));
     if (exitCode_ && (status.state == kStateRebootRequired || pending)) return ExitCode::kRebootRequired;
     if (exitCode_ && status.state == kStateFailed) return ExitCode::kRefused;
     return ExitCode::kOk;
@@ -51,7 +52,8 @@ class StatusCommand final : public Command {
   static std::string LockLine(const UpdateLockView& lock) {
     std::string line = "update:   ";
     switch (lock.holding) {
-      case LockHolding::kFree: return line + "none running\n";
+      case LockHolding::kFree:
+        return line + "none running\n";
       case LockHolding::kHeld:
         if (!lock.described) return line + "running (the holder has not described itself yet)\n";
         return line + "running: " + DescribeHolder(lock.record) + ", state " + std::to_string(lock.record.state) +
@@ -60,7 +62,8 @@ class StatusCommand final : public Command {
         return line + "none running; stale record of " +
                (lock.described ? DescribeHolder(lock.record) : std::string("an unknown process")) +
                ": that process ended without finishing\n";
-      case LockHolding::kUnreadable: return line + "unknown (" + lock.problem + ")\n";
+      case LockHolding::kUnreadable:
+        return line + "unknown (" + lock.problem + ")\n";
     }
     return line + "unknown\n";
   }

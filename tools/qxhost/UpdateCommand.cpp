@@ -56,8 +56,8 @@ std::string SignalNote(int number) {
 std::string FileVersionOf(ItqSysFirmwareImage* image, ULONG size, const ControllerFacts& facts) {
   const std::uint8_t* bytes = nullptr;
   if (FAILED(image->GetBytes(&bytes)) || bytes == nullptr) return "";
-  return fw::ShownText(fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, true)
-                           .header.packageVersion);
+  return fw::ShownText(
+      fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, true).header.packageVersion);
 }
 
 // The whole interval, also when a signal arrives in between.
@@ -144,15 +144,15 @@ class UpdateCommand final : public Command {
       KeepRunningOnInterrupt keepRunning;
       display.Show(UpdatePhase::Beginning, Clock::duration::zero());
       hostapi::BStrHolder token;
-      const HRESULT begun = firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
-                                                          qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(),
-                                                          token.put());
+      const HRESULT begun =
+          firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
+                                        qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
       if (begun == QX_E_FW_WRONG_STATE) RefuseBusyActionLock();
       if (FAILED(begun)) Refuse(UpdateStep::Begin, begun, "BeginFirmwareUpdate");
 
       display.Show(UpdatePhase::Examining, Clock::now() - start);
-      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0,
-                                         qx::util::ToWide(file).c_str(), image.get());
+      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0, qx::util::ToWide(file).c_str(),
+                                         image.get());
       if (FAILED(updated)) Refuse(UpdateStep::Update, updated, "UpdateFirmware");
       body["hresult"] = HexOf(updated);
 
@@ -181,13 +181,15 @@ class UpdateCommand final : public Command {
     const bool skipped = updated == S_FALSE;
     const bool applied = !skipped && status.state == kStateRebootRequired;
     if (applied) {
-      const std::string problems = MarkRebootPending(
-          {item, file, FileVersionOf(image.get(), size, facts), static_cast<std::int64_t>(std::time(nullptr)),
-           static_cast<std::int64_t>(::getpid())});
+      const std::string problems =
+          MarkRebootPending({item, file, FileVersionOf(image.get(), size, facts),
+                             static_cast<std::int64_t>(std::time(nullptr)), static_cast<std::int64_t>(::getpid())});
       if (!problems.empty()) output.Note("the pending reboot could not be recorded everywhere: " + problems);
     }
-    activity.Ended(skipped ? "skipped" : applied ? "applied" : "failed", applied || skipped ? updated : E_FAIL,
-                   status.message);
+    activity.Ended(skipped   ? "skipped"
+                   : applied ? "applied"
+                             : "failed",
+                   applied || skipped ? updated : E_FAIL, status.message);
     const ExitCode code = Report(output, std::move(body), skipped, status, elapsed);
     if (!output.Out()) {
       output.Note("standard output is closed; the outcome is kept in `qxhost history`.");
@@ -224,9 +226,9 @@ class UpdateCommand final : public Command {
     std::string problem;
     const ActionLockSeen seen = ProbeActionLock(holder, problem);
     if (seen == ActionLockSeen::kHeld) {
-      throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused, "BeginFirmwareUpdate: action lock held by " + holder,
-                        "Another program holds the system's action lock (" + holder +
-                            "); wait until it ends and try again.");
+      throw HostFailure(
+          QX_E_FW_WRONG_STATE, ExitCode::kRefused, "BeginFirmwareUpdate: action lock held by " + holder,
+          "Another program holds the system's action lock (" + holder + "); wait until it ends and try again.");
     }
     throw HostFailure(QX_E_URI_UNAUTHORIZED, ExitCode::kRefused,
                       "BeginFirmwareUpdate: action lock refused, " +
@@ -259,8 +261,8 @@ class UpdateCommand final : public Command {
     } else {
       text += "failed (state " + std::to_string(status.state) + ", " + UpdateStateName(status.state) + ")\n";
     }
-    text += std::string("reboot:   ") + (applied ? "required: reboot the controller to finish the update\n"
-                                                 : "not required\n");
+    text += std::string("reboot:   ") +
+            (applied ? "required: reboot the controller to finish the update\n" : "not required\n");
     if (!status.message.empty()) text += "message:  " + status.message + "\n";
 
     if (skipped || applied) {
@@ -270,10 +272,10 @@ class UpdateCommand final : public Command {
     const std::string detail =
         "firmware update state " + std::to_string(status.state) + " (" + UpdateStateName(status.state) + ")";
     if (status.state == kStateFailed) {
-      output.FailedResult(body, text, E_FAIL,
-                          status.message.empty() ? "The controller did not apply the firmware; try the update again."
-                                                 : status.message,
-                          detail);
+      output.FailedResult(
+          body, text, E_FAIL,
+          status.message.empty() ? "The controller did not apply the firmware; try the update again." : status.message,
+          detail);
     } else {
       output.FailedResult(body, text, E_UNEXPECTED,
                           "The item ended the update in a state qxhost does not expect; check `qxhost status`.",

@@ -48,8 +48,8 @@ bool ParseRecord(const std::string& text, UpdateLockRecord& record) {
 }
 
 std::string RecordText(const UpdateLockRecord& record) {
-  return nlohmann::json{{"pid", record.pid},         {"command", record.command}, {"item", record.item},
-                        {"file", record.file},       {"started", record.started}, {"state", record.state}}
+  return nlohmann::json{{"pid", record.pid},   {"command", record.command}, {"item", record.item},
+                        {"file", record.file}, {"started", record.started}, {"state", record.state}}
              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
          "\n";
 }
@@ -59,7 +59,8 @@ std::string RecordText(const UpdateLockRecord& record) {
   const bool marker = ::access("/etc/qxonic/share/config.cdf", F_OK) == 0;
   throw HostFailure(QX_E_URI_UNAUTHORIZED, ExitCode::kRefused, step + ": " + std::strerror(error),
                     marker ? "qxhost cannot open its update lock; run it as root, or as a member of the group that "
-                             "may write " + RunFolder() + " (on a test machine: qxlatch)."
+                             "may write " +
+                                 RunFolder() + " (on a test machine: qxlatch)."
                            : "Without the marker file /etc/qxonic/share/config.cdf only root may update the firmware "
                              "or run the self test; run qxhost as root (for example with sudo).");
 }
@@ -70,7 +71,8 @@ std::string UpdateLockPath() { return RunFolder() + "/update.lock"; }
 
 UpdateLock::UpdateLock(const std::string& command, const std::string& item, const std::string& file) {
   const std::string path = UpdateLockPath();
-  if (const int made = MakeFolders(RunFolder(), kFolderMode); made != 0) PermissionFailure(-made, "mkdir " + RunFolder());
+  if (const int made = MakeFolders(RunFolder(), kFolderMode); made != 0)
+    PermissionFailure(-made, "mkdir " + RunFolder());
   file_.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode));
   if (!file_) PermissionFailure(errno, "open " + path);
   struct stat status {};
@@ -149,16 +151,19 @@ std::string DescribeHolder(const UpdateLockRecord& record) {
   std::string text = "pid " + std::to_string(record.pid) + ", " + record.command;
   if (!record.file.empty()) text += " of " + record.file;
   if (!record.item.empty()) text += " on " + record.item;
-  return text + ", since " + UtcText(static_cast<std::time_t>(record.started)) + " (" + std::to_string(elapsed) +
-         " s)";
+  return text + ", since " + UtcText(static_cast<std::time_t>(record.started)) + " (" + std::to_string(elapsed) + " s)";
 }
 
 const char* HoldingName(LockHolding holding) {
   switch (holding) {
-    case LockHolding::kFree: return "free";
-    case LockHolding::kHeld: return "held";
-    case LockHolding::kStale: return "stale";
-    case LockHolding::kUnreadable: return "unreadable";
+    case LockHolding::kFree:
+      return "free";
+    case LockHolding::kHeld:
+      return "held";
+    case LockHolding::kStale:
+      return "stale";
+    case LockHolding::kUnreadable:
+      return "unreadable";
   }
   return "unreadable";
 }

@@ -122,21 +122,37 @@ void ItemCache::QueueRemoved(const std::string& name) {
 
 void ItemCache::QueueEvent(std::uint32_t event, const std::string& name) {
   switch (event) {
-    case kItemsAdded: QueueAdded(name); break;
-    case kItemsRemoved: QueueRemoved(name); break;
-    case kItemsChanged: QueueChanged(name); break;
-    case kReservedEvent: QX_THROW(UnexpectedException);
-    default: break;
+    case kItemsAdded:
+      QueueAdded(name);
+      break;
+    case kItemsRemoved:
+      QueueRemoved(name);
+      break;
+    case kItemsChanged:
+      QueueChanged(name);
+      break;
+    case kReservedEvent:
+      QX_THROW(UnexpectedException);
+    default:
+      break;
   }
 }
 
 void ItemCache::QueueEvent(std::uint32_t event, const std::vector<std::string>& names) {
   switch (event) {
-    case kItemsAdded: QueueAdded(names); break;
-    case kItemsRemoved: QueueRemoved(names); break;
-    case kItemsChanged: QueueChanged(names); break;
-    case kReservedEvent: QX_THROW(UnexpectedException);
-    default: break;
+    case kItemsAdded:
+      QueueAdded(names);
+      break;
+    case kItemsRemoved:
+      QueueRemoved(names);
+      break;
+    case kItemsChanged:
+      QueueChanged(names);
+      break;
+    case kReservedEvent:
+      QX_THROW(UnexpectedException);
+    default:
+      break;
   }
 }
 

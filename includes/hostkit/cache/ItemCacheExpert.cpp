@@ -79,8 +79,7 @@ void ItemCacheExpert::SelfTest(const std::string& item, std::uint32_t mode, std:
 }
 
 std::string ItemCacheExpert::BeginFirmwareUpdate(const std::string& item, bool flag, std::uint32_t kind,
-                                                 const std::string& fileType, std::uint32_t value,
-                                                 IUnknown* image) {
+                                                 const std::string& fileType, std::uint32_t value, IUnknown* image) {
   return FindItem(item)->BeginFirmwareUpdate(flag, kind, fileType, value, image);
 }
 
@@ -89,8 +88,8 @@ void ItemCacheExpert::UpdateFirmware(const std::string& item, const std::string&
   FindItem(item)->UpdateFirmware(token, flag, path, image, skipped);
 }
 
-void ItemCacheExpert::GetFirmwareUpdateStatus(const std::string& item, std::uint32_t& state,
-                                              std::uint32_t& progress, std::string& text) {
+void ItemCacheExpert::GetFirmwareUpdateStatus(const std::string& item, std::uint32_t& state, std::uint32_t& progress,
+                                              std::string& text) {
   FindItem(item)->GetFirmwareUpdateStatus(state, progress, text);
 }
 

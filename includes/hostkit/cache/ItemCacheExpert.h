@@ -33,11 +33,11 @@ class ItemCacheExpert {
   ComPtr<ItqSysPropertyBag4> GetItemProperties(const std::string& item);
   // Brings deferred tags up to date in this thread, or with `background` posts the
   // refresh and raises RefreshPendingException: the values come after the change notice.
-  ComPtr<ItqSysPropertyBag4> GetItemPropertiesForTags(const std::string& item,
-                                                      const std::vector<std::uint32_t>& tags, bool background);
+  ComPtr<ItqSysPropertyBag4> GetItemPropertiesForTags(const std::string& item, const std::vector<std::uint32_t>& tags,
+                                                      bool background);
   void SelfTest(const std::string& item, std::uint32_t mode, std::string& result);
-  std::string BeginFirmwareUpdate(const std::string& item, bool flag, std::uint32_t kind,
-                                  const std::string& fileType, std::uint32_t value, IUnknown* image);
+  std::string BeginFirmwareUpdate(const std::string& item, bool flag, std::uint32_t kind, const std::string& fileType,
+                                  std::uint32_t value, IUnknown* image);
   void UpdateFirmware(const std::string& item, const std::string& token, bool flag, const std::string& path,
                       IUnknown* image, bool& skipped);
   void GetFirmwareUpdateStatus(const std::string& item, std::uint32_t& state, std::uint32_t& progress,

@@ -34,8 +34,7 @@ tPlatformMutex::tPlatformMutex(StatusBlock* status, bool priorityInheritance) : 
   bool inherits = false;
   if (created) {
     // Priority inheritance is best effort: not every system offers it.
-    if (priorityInheritance)
-      inherits = pthread_mutexattr_setprotocol(attributes.get(), PTHREAD_PRIO_INHERIT) == 0;
+    if (priorityInheritance) inherits = pthread_mutexattr_setprotocol(attributes.get(), PTHREAD_PRIO_INHERIT) == 0;
     created = pthread_mutex_init(&mutex_, attributes.get()) == 0;
   }
   initialised_ = created;

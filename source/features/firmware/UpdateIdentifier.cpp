@@ -183,8 +183,8 @@ std::vector<std::string> ReadAdapterHardwareAddresses() {
     if (ioctl(socketFd.get(), SIOCGIFHWADDR, &request) != 0) continue;
     const auto* bytes = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
     char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3],
-                  bytes[4], bytes[5]);
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
+                  bytes[5]);
     addresses.emplace_back(text);
   }
   return addresses;

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "includes/qxcntdrv/CntDrvApi.h"
-#include "source/features/firmware/HeaderNumber.h"
 #include "source/features/firmware/FirmwareUpdateState.h"
+#include "source/features/firmware/HeaderNumber.h"
 #include "status/QxErrException.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
@@ -54,8 +54,7 @@ const std::string& MessageForDriverStatus(std::int32_t status) {
 }  // namespace
 
 cFirmwareUpdateThread::cFirmwareUpdateThread(IUnknown* image, const cFwFileParser& header, std::uint32_t force,
-                                             nQxCntDrvWrapper::cCntDrvWrapper_ex& driver,
-                                             iFirmwareUpdateOwner& owner)
+                                             nQxCntDrvWrapper::cCntDrvWrapper_ex& driver, iFirmwareUpdateOwner& owner)
     : image_(image), header_(header), force_(force), driver_(driver), owner_(owner) {}
 
 cFirmwareUpdateThread::~cFirmwareUpdateThread() = default;

@@ -49,8 +49,8 @@ constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
 // First p >= start where the n bytes of text lie at p and p + n + tail <= size.
 // 64-bit arithmetic, so no position can wrap.
-bool FindBounded(const std::uint8_t* data, std::uint32_t size, std::uint64_t start, const char* text,
-                 std::size_t n, std::uint64_t tail, std::uint64_t& found) {
+bool FindBounded(const std::uint8_t* data, std::uint32_t size, std::uint64_t start, const char* text, std::size_t n,
+                 std::uint64_t tail, std::uint64_t& found) {
   for (std::uint64_t p = start; p + n + tail <= size; ++p) {
     if (n == 0 || (data[p] == static_cast<std::uint8_t>(text[0]) && std::memcmp(data + p, text, n) == 0)) {
       found = p;
@@ -61,9 +61,7 @@ bool FindBounded(const std::uint8_t* data, std::uint32_t size, std::uint64_t sta
 }
 
 // What %u skips before a number.
-bool IsScanSpace(std::uint8_t c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsScanSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Payload bounds of the first section; reports -52012 at pastEndLine when the
 // payload would reach or pass the end of the image.
@@ -96,9 +94,7 @@ std::uint32_t computeCrc32Reference(const std::uint8_t* data, std::uint32_t leng
   return ~crc;
 }
 
-std::uint32_t computeCrc32(const std::uint8_t* data, std::uint32_t length) {
-  return computeCrc32Fast(data, length);
-}
+std::uint32_t computeCrc32(const std::uint8_t* data, std::uint32_t length) { return computeCrc32Fast(data, length); }
 
 std::uint32_t findString(const std::uint8_t* data, std::uint32_t size, std::uint32_t start, const char* text,
                          StatusBlock& status) {

@@ -13,7 +13,7 @@
 
 namespace qxfw {
 
-constexpr std::int64_t kMissing = -52012;          // an expected key or terminator is absent
+constexpr std::int64_t kMissing = -52012;           // an expected key or terminator is absent
 constexpr std::int64_t kInvalidParameter = -52005;  // null image or text
 constexpr std::int64_t kOutOfMemory = -52000;
 constexpr std::int64_t kNoByteCount = static_cast<std::int32_t>(0x8004037FU);

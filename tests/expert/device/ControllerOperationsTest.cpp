@@ -126,8 +126,7 @@ TEST_F(ControllerOperationsTest, UnsupportedOperationsRaiseTheirErrorsFromTheIte
     EXPECT_EQ(raised.code, row.code);
     EXPECT_NE(raised.payload.find("\"file\":\"source/cControllerDevice\""), std::string::npos) << raised.payload;
     if (row.errorConstant != nullptr) {
-      EXPECT_NE(raised.payload.find(std::string("\"error_constant\":\"") + row.errorConstant + "\""),
-                std::string::npos)
+      EXPECT_NE(raised.payload.find(std::string("\"error_constant\":\"") + row.errorConstant + "\""), std::string::npos)
           << raised.payload;
     }
   }

@@ -121,11 +121,9 @@ constexpr Expected kConfiguredController[] = {
 // controller state, then the static properties.
 const std::vector<std::uint32_t> kFirstRefreshReads = {
     0x20013100, 0x20013100, 0x20044C00, 0x20051400,  // sensors, controller state
-    0x10000200, 0x10000300, 0x10000400, 0x2001F400, 0x10000100,
-    0x10006400, 0x10006500, 0x20006600,  // optional trio
-    0x2000CB00, 0x1000CC00, 0x1000CD00, 0x1000CF00, 0x1000CE00, 0x2000D000,
-    0x1000CC01, 0x1000CD01, 0x1000CF01, 0x1000CE01, 0x2000D001,
-    0x2000C900, 0x2000CA00, 0x2000C800,  // record totals
+    0x10000200, 0x10000300, 0x10000400, 0x2001F400, 0x10000100, 0x10006400, 0x10006500, 0x20006600,  // optional trio
+    0x2000CB00, 0x1000CC00, 0x1000CD00, 0x1000CF00, 0x1000CE00, 0x2000D000, 0x1000CC01, 0x1000CD01,
+    0x1000CF01, 0x1000CE01, 0x2000D001, 0x2000C900, 0x2000CA00, 0x2000C800,  // record totals
 };
 const std::vector<std::uint32_t> kLaterRefreshReads = {0x20013100, 0x20013100, 0x20044C00, 0x20051400};
 
@@ -238,8 +236,12 @@ TEST_F(ControllerPropertiesTest, OptionalTrioIsPublishedOnlyWhenBothTextsAreGive
     const wchar_t* number;  // null: none of the three is written
   };
   constexpr Case kCases[] = {
-      {"X", "Not Applicable", 1, nullptr}, {"Not Applicable", "Y", 1, nullptr}, {"", "Y", 1, nullptr},
-      {"X", "", 1, nullptr},               {"X", "Y", 1234567, L"1234567"},     {"X", "Y", 0xFFFFFFFFu, L"4294967295"},
+      {"X", "Not Applicable", 1, nullptr},
+      {"Not Applicable", "Y", 1, nullptr},
+      {"", "Y", 1, nullptr},
+      {"X", "", 1, nullptr},
+      {"X", "Y", 1234567, L"1234567"},
+      {"X", "Y", 0xFFFFFFFFu, L"4294967295"},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(testing::Message() << "A='" << row.a << "' B='" << row.b << "'");
@@ -267,8 +269,8 @@ TEST_F(ControllerPropertiesTest, NoRecordsPublishesTheCountAloneAndNoTotals) {
   item.UpdateProperties();
   const ComPtr<ItqSysPropertyBag4> bag = BagOf(item);
   ExpectPublished(bag.get(), {0x1C00A000, kUInt, L"0"});
-  for (ULONG tag : {0x1C00B000u, 0x1C00C000u, 0x1C00D000u, 0x1C00E000u, 0x1C00F000u, 0x1C014000u, 0x1C015000u,
-                    0x1C016000u})
+  for (ULONG tag :
+       {0x1C00B000u, 0x1C00C000u, 0x1C00D000u, 0x1C00E000u, 0x1C00F000u, 0x1C014000u, 0x1C015000u, 0x1C016000u})
     EXPECT_NE(bag->Exists(tag), S_OK) << std::hex << tag;
   const std::vector<std::uint32_t> reads = AttributeReadsSince(start);
   EXPECT_EQ(reads.back(), 0x2000CB00u) << "the count is the last read";

@@ -10,7 +10,9 @@
 #include "status/QxErrException.h"
 
 namespace devicetest {
-ComPtr<ItqSysPropertyBag4> BagOf(hostkit::Item& item) { return ComPtr<ItqSysPropertyBag4>::Adopt(item.GetPropertyBag()); }
+ComPtr<ItqSysPropertyBag4> BagOf(hostkit::Item& item) {
+  return ComPtr<ItqSysPropertyBag4>::Adopt(item.GetPropertyBag());
+}
 
 Raised Capture(const std::function<void()>& operation) {
   Raised raised;

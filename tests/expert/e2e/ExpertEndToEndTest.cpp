@@ -15,8 +15,8 @@
 
 namespace {
 
-using qxtest::BagValue;
 using e2e::kItemName;
+using qxtest::BagValue;
 
 constexpr HRESULT kPropertyNotFound = static_cast<HRESULT>(0x80040371);
 constexpr HRESULT kItemNotExist = static_cast<HRESULT>(0x80040375);
@@ -103,9 +103,7 @@ constexpr ExpectedProperty kPublished[] = {
 struct DriverRead {
   std::string function;
   std::uint32_t attribute;
-  bool operator==(const DriverRead& other) const {
-    return function == other.function && attribute == other.attribute;
-  }
+  bool operator==(const DriverRead& other) const { return function == other.function && attribute == other.attribute; }
 };
 
 std::vector<DriverRead> ReadsSince(std::size_t position) {
@@ -219,8 +217,8 @@ TEST_F(ExpertEndToEndTest, FailedStaticReadMakesTheNextRequestWriteThemAllAgain)
   const ComPtr<ItqSysPropertyBag4> bag = Properties();
   ASSERT_TRUE(bag);
   const std::vector<DriverRead> reads = ReadsSince(position);
-  for (const std::uint32_t attribute : {0x10000200u, 0x10000300u, 0x10000400u, 0x2001F400u, 0x10000100u,
-                                        0x10006400u, 0x2000CB00u, 0x2000C800u}) {
+  for (const std::uint32_t attribute :
+       {0x10000200u, 0x10000300u, 0x10000400u, 0x2001F400u, 0x10000100u, 0x10006400u, 0x2000CB00u, 0x2000C800u}) {
     SCOPED_TRACE(testing::Message() << std::hex << "attribute 0x" << attribute);
     EXPECT_TRUE(ReadsAttribute(reads, attribute));
   }

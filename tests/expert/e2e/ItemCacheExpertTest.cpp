@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -266,8 +266,8 @@ TEST_F(ItemCacheExpertTest, TagsAvailableNowGiveTheBagWithoutNotificationWhateve
         expert_.GetItemPropertiesForTags("alpha", {kCurrentTag, 0x0F000000}, background);
     ASSERT_TRUE(bag);
     EXPECT_EQ(bag->Exists(kCurrentTag), S_OK);
-    EXPECT_EQ(journal_.calls, (std::vector<std::string>{"alpha.Invalidate", "alpha.UpdateProperties",
-                                                        "alpha.GetPropertyBag"}));
+    EXPECT_EQ(journal_.calls,
+              (std::vector<std::string>{"alpha.Invalidate", "alpha.UpdateProperties", "alpha.GetPropertyBag"}));
   }
   EXPECT_TRUE(posted_.empty());
   EXPECT_TRUE(host_.deliveries.empty());
@@ -301,7 +301,9 @@ TEST_F(ItemCacheExpertTest, ForegroundRefreshWithoutChangeSendsNothing) {
 TEST_F(ItemCacheExpertTest, BackgroundRefreshIsPostedAndAlwaysAnnouncesTheChange) {
   AttachCollectingQueue();
   factory_.reportsChange = false;  // the background path notifies regardless
-  const Outcome outcome = Capture([&] { expert_.GetItemPropertiesForTags("alpha", {kDeferredTagA, kCurrentTag}, true); });
+  const Outcome outcome = Capture([&] {
+    expert_.GetItemPropertiesForTags("alpha", {kDeferredTagA, kCurrentTag}, true);
+  });
   EXPECT_TRUE(outcome.raised);
   EXPECT_EQ(outcome.code, QX_E_REFRESH_PENDING);
   EXPECT_NE(outcome.payload.find("\"file\":\"includes/hostkit/cache/ItemCacheExpert\""), std::string::npos)

@@ -42,8 +42,7 @@ HRESULT BagCollection::Add(ItqSysPropertyBag4* bag) {
 PluginSession::PluginSession() {
   ComPtr<IUnknown> object;
   if (EntryPoint()(object.put()) != S_OK) throw std::runtime_error("the entry point failed");
-  if (object.As(expert_) != S_OK || object.As(diagnostic_) != S_OK ||
-      object.As(firmware_) != S_OK)
+  if (object.As(expert_) != S_OK || object.As(diagnostic_) != S_OK || object.As(firmware_) != S_OK)
     throw std::runtime_error("the expert object lacks a host interface");
   if (expert_->Initialize() != S_OK) throw std::runtime_error("Initialize failed");
 }

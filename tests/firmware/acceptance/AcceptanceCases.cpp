@@ -33,42 +33,44 @@ Image NoCompleteSection() {
 extern const AcceptanceCase kAcceptanceCases[];
 const AcceptanceCase kAcceptanceCases[] = {
     {"a correct image is accepted", Default, kModel, kInstalled, false, Outcome::Accepted, S_OK, ""},
-    {"an empty image is bad", [] { return Image{}; }, kModel, kInstalled, false, Outcome::Refused,
-     QX_E_FW_BAD_IMAGE, "CheckFirstLine"},
+    {"an empty image is bad", [] { return Image{}; }, kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE,
+     "CheckFirstLine"},
     {"an image of 8 bytes is refused by the begin", [] { return Image(8, 'F'); }, kModel, kInstalled, false,
      Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckFirstLine"},
-    {"a byte before FileCRC:: is refused by the begin", accepttest::WithByteBeforeFirstLine, kModel, kInstalled,
-     false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckFirstLine"},
+    {"a byte before FileCRC:: is refused by the begin", accepttest::WithByteBeforeFirstLine, kModel, kInstalled, false,
+     Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckFirstLine"},
     {"a header value beyond the limit is bad before it is copied",
      [] { return Build(WithModelList(std::string(qxfw::kMaxValueLength + 1, 'M').c_str())); }, kModel, kInstalled,
      false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "ParseHeader"},
     {"a header value of exactly the limit is read",
-     [] { return Build(WithModelList(std::string(qxfw::kMaxValueLength, 'M').c_str())); }, kModel, kInstalled,
-     false, Outcome::Refused, QX_E_FW_WRONG_ITEM, "CheckModel"},
+     [] { return Build(WithModelList(std::string(qxfw::kMaxValueLength, 'M').c_str())); }, kModel, kInstalled, false,
+     Outcome::Refused, QX_E_FW_WRONG_ITEM, "CheckModel"},
     {"a section value beyond the limit is bad",
-     [] { return Build(WithSections({FwSection{std::string(qxfw::kMaxValueLength + 1, 'T'), {}, "abc"}})); },
+     [] {
+       return Build(WithSections({FwSection{std::string(qxfw::kMaxValueLength + 1, 'T'), {}, "abc"}}));
+     },
      kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "ParseHeader"},
     {"a missing header line fails the parse", NoPackageVersion, kModel, kInstalled, false, Outcome::Refused, E_FAIL,
      "ParseHeader"},
 
-    {"FileFormat 3 is accepted", [] { return Build(WithFormat("3")); }, kModel, kInstalled, false,
-     Outcome::Accepted, S_OK, ""},
+    {"FileFormat 3 is accepted", [] { return Build(WithFormat("3")); }, kModel, kInstalled, false, Outcome::Accepted,
+     S_OK, ""},
     {"FileFormat 2 is bad", [] { return Build(WithFormat("2")); }, kModel, kInstalled, false, Outcome::Refused,
      QX_E_FW_BAD_IMAGE, "CheckFileFormat"},
     {"FileFormat 0 is bad", [] { return Build(WithFormat("0")); }, kModel, kInstalled, false, Outcome::Refused,
      QX_E_FW_BAD_IMAGE, "CheckFileFormat"},
     {"FileFormat without digits reads as 0", [] { return Build(WithFormat("four")); }, kModel, kInstalled, false,
      Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckFileFormat"},
-    {"an empty FileFormat is bad", [] { return Build(WithFormat("")); }, kModel, kInstalled, false,
-     Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckFileFormat"},
+    {"an empty FileFormat is bad", [] { return Build(WithFormat("")); }, kModel, kInstalled, false, Outcome::Refused,
+     QX_E_FW_BAD_IMAGE, "CheckFileFormat"},
     {"FileFormat 5 needs newer software", [] { return Build(WithFormat("5")); }, kModel, kInstalled, false,
      Outcome::Refused, QX_E_FW_NEWER_VERSION, "CheckFileFormat"},
     {"FileFormat is read like strtol: space, sign, zeros, trailing text",
      [] { return Build(WithFormat(" +0004 rev")); }, kModel, kInstalled, false, Outcome::Accepted, S_OK, ""},
     {"FileFormat -1 is 0xFFFFFFFF in 32 bits", [] { return Build(WithFormat("-1")); }, kModel, kInstalled, false,
      Outcome::Refused, QX_E_FW_NEWER_VERSION, "CheckFileFormat"},
-    {"FileFormat keeps only the low 32 bits", [] { return Build(WithFormat("4294967300")); }, kModel, kInstalled,
-     false, Outcome::Accepted, S_OK, ""},
+    {"FileFormat keeps only the low 32 bits", [] { return Build(WithFormat("4294967300")); }, kModel, kInstalled, false,
+     Outcome::Accepted, S_OK, ""},
     {"an overlong FileFormat saturates like strtol", [] { return Build(WithFormat("123456789012345678901234567890")); },
      kModel, kInstalled, false, Outcome::Refused, QX_E_FW_NEWER_VERSION, "CheckFileFormat"},
 
@@ -86,8 +88,8 @@ const AcceptanceCase kAcceptanceCases[] = {
      Outcome::Refused, QX_E_FW_WRONG_ITEM, "CheckModel"},
     {"a trailing space is a different model", [] { return Build(WithModelList("A-1 ")); }, "A-1", kInstalled, false,
      Outcome::Refused, QX_E_FW_WRONG_ITEM, "CheckModel"},
-    {"an empty model list is bad", [] { return Build(WithModelList("")); }, "A-1", kInstalled, false,
-     Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckModel"},
+    {"an empty model list is bad", [] { return Build(WithModelList("")); }, "A-1", kInstalled, false, Outcome::Refused,
+     QX_E_FW_BAD_IMAGE, "CheckModel"},
 
     {"a changed payload fails the checksum", [] { return accepttest::WithPayloadFlipped({}); }, kModel, kInstalled,
      false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckChecksum"},
@@ -96,9 +98,8 @@ const AcceptanceCase kAcceptanceCases[] = {
      kInstalled, false, Outcome::Accepted, S_OK, ""},
     {"FileCRC beyond 32 bits does not wrap onto the checksum",
      [] {
-       return accepttest::WithFileCrc({}, [](const std::string& crc) {
-         return std::to_string(std::stoull(crc) + 0x100000000ull);
-       });
+       return accepttest::WithFileCrc(
+           {}, [](const std::string& crc) { return std::to_string(std::stoull(crc) + 0x100000000ull); });
      },
      kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckChecksum"},
     {"a FileCRC that is not a number fails the checksum",
@@ -106,18 +107,22 @@ const AcceptanceCase kAcceptanceCases[] = {
      kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckChecksum"},
 
     {"two sections are bad even for the controller",
-     [] { return Build(WithSections({FwSection{}, FwSection{}})); }, kModel, kInstalled, false, Outcome::Refused,
-     QX_E_FW_BAD_IMAGE, "CheckSections"},
+     [] {
+       return Build(WithSections({FwSection{}, FwSection{}}));
+     },
+     kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckSections"},
     {"no complete section is bad", NoCompleteSection, kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE,
      "CheckSections"},
     {"another target needs newer software",
-     [] { return Build(WithSections({FwSection{"Bootloader", {}, "abc"}})); }, kModel, kInstalled, false,
-     Outcome::Refused, QX_E_FW_NEWER_VERSION, "CheckSections"},
+     [] {
+       return Build(WithSections({FwSection{"Bootloader", {}, "abc"}}));
+     },
+     kModel, kInstalled, false, Outcome::Refused, QX_E_FW_NEWER_VERSION, "CheckSections"},
 
-    {"a leading zero in the version is bad", [] { return Build(WithVersion("021.8.0f1")); }, kModel, kInstalled,
-     false, Outcome::Refused, QX_E_FW_BAD_VERSION, "CheckPackageVersion"},
-    {"minor 16 is bad", [] { return Build(WithVersion("21.16.0f1")); }, kModel, kInstalled, false,
+    {"a leading zero in the version is bad", [] { return Build(WithVersion("021.8.0f1")); }, kModel, kInstalled, false,
      Outcome::Refused, QX_E_FW_BAD_VERSION, "CheckPackageVersion"},
+    {"minor 16 is bad", [] { return Build(WithVersion("21.16.0f1")); }, kModel, kInstalled, false, Outcome::Refused,
+     QX_E_FW_BAD_VERSION, "CheckPackageVersion"},
     {"an unknown phase is bad", [] { return Build(WithVersion("21.8.0x1")); }, kModel, kInstalled, false,
      Outcome::Refused, QX_E_FW_BAD_VERSION, "CheckPackageVersion"},
     {"version 0 is bad", [] { return Build(WithVersion("0.0.0d0")); }, kModel, kInstalled, false, Outcome::Refused,
@@ -129,17 +134,16 @@ const AcceptanceCase kAcceptanceCases[] = {
     {"the same version is installed when forced", Default, kModel, "21.8.0f158", true, Outcome::Accepted, S_OK, ""},
     {"an older version is refused", [] { return Build(WithVersion("21.7.0f200")); }, kModel, "21.8.0f158", false,
      Outcome::Refused, QX_E_FW_OLDER_VERSION, "CompareWithInstalled"},
-    {"an older version is installed when forced", [] { return Build(WithVersion("21.7.0f200")); }, kModel,
-     "21.8.0f158", true, Outcome::Accepted, S_OK, ""},
+    {"an older version is installed when forced", [] { return Build(WithVersion("21.7.0f200")); }, kModel, "21.8.0f158",
+     true, Outcome::Accepted, S_OK, ""},
     {"a beta is older than the final build", [] { return Build(WithVersion("21.8.0b158")); }, kModel, "21.8.0f158",
      false, Outcome::Refused, QX_E_FW_OLDER_VERSION, "CompareWithInstalled"},
-    {"an unreadable installed version lets the update go ahead", [] { return Build(WithVersion("1.0.0d1")); },
-     kModel, "none", false, Outcome::Accepted, S_OK, ""},
+    {"an unreadable installed version lets the update go ahead", [] { return Build(WithVersion("1.0.0d1")); }, kModel,
+     "none", false, Outcome::Accepted, S_OK, ""},
     {"installed version 0 is a valid version", Default, kModel, "0.0.0d0", false, Outcome::Accepted, S_OK, ""},
 
-    {"the model is judged before the checksum",
-     [] { return accepttest::WithPayloadFlipped(WithModelList("QX B-7")); }, kModel, kInstalled, false,
-     Outcome::Refused, QX_E_FW_WRONG_ITEM, "CheckModel"},
+    {"the model is judged before the checksum", [] { return accepttest::WithPayloadFlipped(WithModelList("QX B-7")); },
+     kModel, kInstalled, false, Outcome::Refused, QX_E_FW_WRONG_ITEM, "CheckModel"},
     {"the format is judged before the model",
      [] {
        FwImageFields fields = WithFormat("9");
@@ -159,8 +163,8 @@ const AcceptanceCase kAcceptanceCases[] = {
      kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPayloadBounds"},
     {"a ByteCount before the target is the one the thread writes", accepttest::WithByteCountBeforeTarget, kModel,
      kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPayloadBounds"},
-    {"nothing is written when the version is installed", accepttest::WithNegativeByteCount, kModel, "21.8.0f158",
-     false, Outcome::SkippedSameVersion, S_OK, ""},
+    {"nothing is written when the version is installed", accepttest::WithNegativeByteCount, kModel, "21.8.0f158", false,
+     Outcome::SkippedSameVersion, S_OK, ""},
 };
 
 const std::size_t kAcceptanceCaseCount = std::size(kAcceptanceCases);

@@ -7,8 +7,8 @@
 
 #include "hostapi/HostTypes.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
-#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tests/firmware/acceptance/AcceptanceImages.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 
 namespace accepttest {
 

@@ -5,8 +5,8 @@
 
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "source/features/firmware/firmwareImageUtils.h"
-#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tests/firmware/acceptance/AcceptanceImages.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 
 namespace {
 
@@ -15,10 +15,9 @@ using accepttest::Build;
 using accepttest::Image;
 using fw::FirmwareRuleOutcome;
 
-constexpr const char* kRuleOrder[] = {"CheckFirstLine",      "ValidateImagePresent", "ParseHeader",
-                                      "CheckFileFormat",     "CheckModel",           "CheckChecksum",
-                                      "CheckSections",       "CheckPackageVersion",  "CompareWithInstalled",
-                                      "CheckPayloadBounds"};
+constexpr const char* kRuleOrder[] = {
+    "CheckFirstLine", "ValidateImagePresent", "ParseHeader",         "CheckFileFormat",      "CheckModel",
+    "CheckChecksum",  "CheckSections",        "CheckPackageVersion", "CompareWithInstalled", "CheckPayloadBounds"};
 constexpr std::size_t kRuleCount = std::size(kRuleOrder);
 
 fw::FirmwareAcceptanceReport Evaluate(const Image& image, const char* model = "QX A-1",
@@ -69,11 +68,11 @@ TEST(FirmwareAcceptanceReport, IndependentRulesStillRunAfterAnEarlierRefusal) {
   const Image image = accepttest::WithPayloadFlipped(accepttest::WithModelList("QX B-7"));
   const fw::FirmwareAcceptanceReport report = Evaluate(image);
   // Nothing is written once a rule refused, so the thread's guard is not reached.
-  const std::vector<FirmwareRuleOutcome> expected = {
-      FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed,
-      FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Failed, FirmwareRuleOutcome::Failed,
-      FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed,
-      FirmwareRuleOutcome::NotReached};
+  const std::vector<FirmwareRuleOutcome> expected = {FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed,
+                                                     FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed,
+                                                     FirmwareRuleOutcome::Failed, FirmwareRuleOutcome::Failed,
+                                                     FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::Passed,
+                                                     FirmwareRuleOutcome::Passed, FirmwareRuleOutcome::NotReached};
   EXPECT_EQ(Outcomes(report), expected);
   EXPECT_EQ(report.result, QX_E_FW_WRONG_ITEM);
   EXPECT_EQ(report.reason, report.rules[4].sentence);

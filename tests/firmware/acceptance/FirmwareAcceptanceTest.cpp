@@ -8,8 +8,8 @@
 #include "includes/hostkit/HResultExceptions.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "source/features/firmware/firmwareImageUtils.h"
-#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tests/firmware/acceptance/AcceptanceCases.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 
 namespace {
 

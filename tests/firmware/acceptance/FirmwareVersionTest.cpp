@@ -68,14 +68,17 @@ TEST(FirmwareVersionParse, TextCutBeforeItsBuildFails) {
 
 TEST(FirmwareVersionParse, EmbeddedNulEndsTheBuildButNotEarlierParts) {
   std::uint32_t packed = 0;
-  EXPECT_TRUE(ParseFirmwareVersion(std::string("21.8.0f158\0" "99", 13), packed));
+  EXPECT_TRUE(ParseFirmwareVersion(std::string("21.8.0f158\0"
+                                               "99",
+                                               13),
+                                   packed));
   EXPECT_EQ(packed, 0x1580C09Eu);
   EXPECT_FALSE(ParseFirmwareVersion(std::string("21.8\0.0f1", 9), packed));
 }
 
 TEST(FirmwareVersionOrder, PhasesOrderDevelopmentAlphaBetaFinal) {
-  constexpr const char* kAscending[] = {"21.8.0d158", "21.8.0a1", "21.8.0b1", "21.8.0f1", "21.8.1d0", "21.9.0d0",
-                                        "22.0.0d0"};
+  constexpr const char* kAscending[] = {"21.8.0d158", "21.8.0a1", "21.8.0b1", "21.8.0f1",
+                                        "21.8.1d0",   "21.9.0d0", "22.0.0d0"};
   for (std::size_t i = 1; i < std::size(kAscending); ++i) {
     SCOPED_TRACE(kAscending[i]);
     std::uint32_t lower = 0, higher = 0;

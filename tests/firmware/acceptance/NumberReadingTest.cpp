@@ -16,10 +16,37 @@ using accepttest::Image;
 using accepttest::ResultOf;
 
 constexpr const char* kNumberTexts[] = {
-    "3", "4", "5", "0", "", "+4", "-4", "-0", "+", "-", "+-4", " 4", "\t\v\f 4", "\r4", "0004", "-0003",
-    "4x", "4 5", "0x4", "4294967299", "4294967296", "-4294967293", "9223372036854775807", "9223372036854775808",
-    "-9223372036854775808", "-9223372036854775809", "18446744073709551615", "18446744073709551619",
-    "000000000000000000000000000000000000000000004", "123456789012345678901234567890", "-99999999999999999999999",
+    "3",
+    "4",
+    "5",
+    "0",
+    "",
+    "+4",
+    "-4",
+    "-0",
+    "+",
+    "-",
+    "+-4",
+    " 4",
+    "\t\v\f 4",
+    "\r4",
+    "0004",
+    "-0003",
+    "4x",
+    "4 5",
+    "0x4",
+    "4294967299",
+    "4294967296",
+    "-4294967293",
+    "9223372036854775807",
+    "9223372036854775808",
+    "-9223372036854775808",
+    "-9223372036854775809",
+    "18446744073709551615",
+    "18446744073709551619",
+    "000000000000000000000000000000000000000000004",
+    "123456789012345678901234567890",
+    "-99999999999999999999999",
     "00000000000000000000000000000000000000000000018446744073709551615",
 };
 
@@ -46,11 +73,20 @@ TEST(HeaderNumberReading, FileFormatReadsAsStrtolInItsLow32Bits) {
 TEST(HeaderNumberReading, FileCrcReadsAsStrtoulAtFullWidth) {
   const fwtest::BuiltImage built = fwtest::BuildFwImage({});
   const std::string crc = built.fileCrc;
-  const std::string variants[] = {crc,        "+" + crc,       " " + crc,        "000" + crc,   crc + "junk",
-                                  "-" + crc,  crc + "0",       crc.substr(1),    "0",           "",
+  const std::string variants[] = {crc,
+                                  "+" + crc,
+                                  " " + crc,
+                                  "000" + crc,
+                                  crc + "junk",
+                                  "-" + crc,
+                                  crc + "0",
+                                  crc.substr(1),
+                                  "0",
+                                  "",
                                   std::to_string(std::stoull(crc) + 0x100000000ull),
                                   "-" + std::to_string(0x100000000ull - std::stoull(crc)),
-                                  std::string(40, '0') + crc, std::string(30, '9')};
+                                  std::string(40, '0') + crc,
+                                  std::string(30, '9')};
   for (const std::string& text : variants) {
     SCOPED_TRACE(text);
     const bool matches = std::strtoul(text.c_str(), nullptr, 10) == std::stoul(crc);
@@ -58,8 +94,7 @@ TEST(HeaderNumberReading, FileCrcReadsAsStrtoulAtFullWidth) {
     fw::cFwFileParser header;
     header.parse(image.data(), static_cast<std::uint32_t>(image.size()));
     // The checksum region moves with the FileCRC text, so its value stays the same.
-    ASSERT_EQ(fw::ComputeFileChecksum(text, image.data(), static_cast<std::uint32_t>(image.size())),
-              std::stoul(crc));
+    ASSERT_EQ(fw::ComputeFileChecksum(text, image.data(), static_cast<std::uint32_t>(image.size())), std::stoul(crc));
     const HRESULT expected = text.empty() || !matches ? QX_E_FW_BAD_IMAGE : S_OK;
     EXPECT_EQ(ResultOf([&] { fw::CheckChecksum(header, image.data(), static_cast<std::uint32_t>(image.size())); }),
               expected);

@@ -142,8 +142,8 @@ TEST_F(ActionLockTest, WithTheMarkerASecondBeginKeepsTheFirstUpdatesLock) {
     const std::string token = Begin(item, *image.get());
     const std::string holder = ActionLockHolder();
     const Raised second = Capture([&] { Begin(item, *image.get()); });
-    std::string line = Hex(second.code) + " line " + LineOf(second) + ", lock kept " +
-                       (ActionLockHolder() == holder ? "yes" : "no");
+    std::string line =
+        Hex(second.code) + " line " + LineOf(second) + ", lock kept " + (ActionLockHolder() == holder ? "yes" : "no");
     bool skipped = false;
     item.UpdateFirmware(token, false, "", image->unknown(), skipped);
     line += ", final state " + std::to_string(updatetest::AwaitFinalState(item).state);

@@ -86,8 +86,7 @@ TEST_F(BeginFirmwareUpdateTest, RefusesABadRequestWithItsOwnRaiseSiteAndChangesN
   hostkit::Item& item = PublishedItem();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Raised raised =
-        Capture([&] { item.BeginFirmwareUpdate(true, c.kind, c.fileType, 7, c.image->unknown()); });
+    const Raised raised = Capture([&] { item.BeginFirmwareUpdate(true, c.kind, c.fileType, 7, c.image->unknown()); });
     EXPECT_EQ(raised.kind, Raised::Kind::HResult);
     EXPECT_EQ(raised.code, c.expected);
     EXPECT_NE(raised.payload.find(Site(c.file, c.line)), std::string::npos) << raised.payload;

@@ -88,8 +88,7 @@ TEST_F(UpdateFirmwareTest, ARefusedImageFailsTheUpdateAndGivesTheTokenBack) {
       {"format 5", [](fwtest::FwImageFields& f) { f.fileFormat = "5"; }, QX_E_FW_NEWER_VERSION},
       {"older version", [](fwtest::FwImageFields& f) { f.packageVersion = "21.7.0f200"; }, QX_E_FW_OLDER_VERSION},
       {"bad version", [](fwtest::FwImageFields& f) { f.packageVersion = "021.8.0f1"; }, QX_E_FW_BAD_VERSION},
-      {"two sections", [](fwtest::FwImageFields& f) { f.sections.push_back(f.sections.front()); },
-       QX_E_FW_BAD_IMAGE},
+      {"two sections", [](fwtest::FwImageFields& f) { f.sections.push_back(f.sections.front()); }, QX_E_FW_BAD_IMAGE},
   };
   hostkit::Item& item = PublishedItem();
   for (const Case& c : cases) {

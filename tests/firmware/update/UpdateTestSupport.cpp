@@ -28,9 +28,7 @@ std::string Failed(const char* what) { return std::string(what) + ": " + std::st
 
 // A HResultException whose code is one of the refusals a begin gives while
 // the previous update still holds its token or lock.
-bool IsBusyRefusal(const hostkit::HResultException& e) {
-  return e.Code() == E_FAIL || e.Code() == QX_E_FW_WRONG_STATE;
-}
+bool IsBusyRefusal(const hostkit::HResultException& e) { return e.Code() == E_FAIL || e.Code() == QX_E_FW_WRONG_STATE; }
 
 }  // namespace
 

@@ -9,10 +9,10 @@
 
 namespace {
 
+using qxfwtool::WriteFileAtomically;
 using qxtest::ReadFile;
 using qxtest::TempDir;
 using qxtest::WriteFile;
-using qxfwtool::WriteFileAtomically;
 
 std::size_t EntriesIn(const std::filesystem::path& dir) {
   std::size_t n = 0;

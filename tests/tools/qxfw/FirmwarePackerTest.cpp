@@ -29,8 +29,7 @@ struct PackCase {
 constexpr PackCase kPackCases[] = {
     {"a plain package", 4, "QX A-1", "21.8.0f158", "EmbeddedController", "firmware bytes"},
     {"an empty payload", 3, "A-1", "1.0.0a5", "EmbeddedController", ""},
-    {"a payload that looks like a header",
-     4, "QX A-1", "21.8.0f158", "EmbeddedController",
+    {"a payload that looks like a header", 4, "QX A-1", "21.8.0f158", "EmbeddedController",
      "\r\n\r\nHardwareTarget::Other\r\nByteCount::1\r\n\r\nxFileCRC::0\r\n"},
     {"binary payload bytes", 4, "QX A-1", "2.0.0b1", "EmbeddedController", std::string_view("\0\xff\r\0\n", 5)},
     {"another target and format", 7, "QX Z 9", "21.8.0d1", "Bootloader", "abc"},
@@ -67,8 +66,8 @@ TEST(FirmwarePacker, ParserReadsBackEveryFieldItWrote) {
 
     const std::size_t firstLine = header.getFileCRC().size() + 11;
     EXPECT_EQ(file.compare(0, 9, "FileCRC::"), 0);
-    EXPECT_EQ(header.getFileCRC(),
-              std::to_string(computeCrc32(Bytes(file) + firstLine, static_cast<std::uint32_t>(file.size() - firstLine))));
+    EXPECT_EQ(header.getFileCRC(), std::to_string(computeCrc32(Bytes(file) + firstLine,
+                                                               static_cast<std::uint32_t>(file.size() - firstLine))));
   }
 }
 

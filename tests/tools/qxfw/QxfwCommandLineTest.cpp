@@ -75,9 +75,9 @@ TEST_F(QxfwCommandLine, PackedFileInspectsAsValidWithItsFields) {
   const std::string file = Pack();
   const ProcessResult run = Qxfw({"inspect", file});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  for (const char* text : {"FileFormat:         4", "SupportedModelList: QX A-1", "PackageVersion:     21.8.0f158",
-                           "target EmbeddedController, byte count 15", "checksum:           passed",
-                           "verdict:            valid"}) {
+  for (const char* text :
+       {"FileFormat:         4", "SupportedModelList: QX A-1", "PackageVersion:     21.8.0f158",
+        "target EmbeddedController, byte count 15", "checksum:           passed", "verdict:            valid"}) {
     SCOPED_TRACE(text);
     EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
   }
@@ -136,7 +136,8 @@ const ExitCase kExitCases[] = {
     {"installed needs a model", {"inspect", "@fw", "--installed", "21.8.0f1"}, 2},
     {"pack needs its texts", {"pack", "--payload", "@fw", "-o", "@dir/x.bin"}, 2},
     {"format must be a number",
-     {"pack", "--payload", "@fw", "--format", "four", "--model", "A", "--version", "1.0.0f1", "-o", "@dir/x.bin"}, 2},
+     {"pack", "--payload", "@fw", "--format", "four", "--model", "A", "--version", "1.0.0f1", "-o", "@dir/x.bin"},
+     2},
     {"missing file", {"inspect", "@dir/none.bin"}, 3},
     {"a directory is not a file", {"inspect", "@dir"}, 3},
     {"missing payload",
@@ -145,7 +146,8 @@ const ExitCase kExitCases[] = {
     {"accepted", {"inspect", "@fw", "--model", "A-1", "--installed", "21.7.0f1"}, 0},
     // The plug-in goes ahead over an installed version it cannot read; a person who typed one is told.
     {"an unreadable installed version is a usage error",
-     {"inspect", "@fw", "--model", "QX A-1", "--installed", "none"}, 2},
+     {"inspect", "@fw", "--model", "QX A-1", "--installed", "none"},
+     2},
     {"another model is refused", {"inspect", "@fw", "--model", "QX A-2"}, 4},
     {"older than installed is refused", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.9.0f1"}, 4},
     {"older than installed, forced", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.9.0f1", "--force"}, 0},
@@ -217,8 +219,8 @@ TEST_F(QxfwCommandLine, DamagedFilesAreRefusedWithoutAModel) {
 TEST_F(QxfwCommandLine, PackRefusesToOverwriteUnlessForced) {
   const std::string file = Pack();
   const std::string first = ReadFile(file);
-  const std::vector<std::string> again = {"pack",    "--payload", dir_.Path("payload"), "--format", "3", "--model",
-                                          "QX A-1",  "--version", "21.8.0f159",         "-o",       file};
+  const std::vector<std::string> again = {"pack",   "--payload", dir_.Path("payload"), "--format", "3", "--model",
+                                          "QX A-1", "--version", "21.8.0f159",         "-o",       file};
   const ProcessResult refused = Qxfw(again);
   EXPECT_EQ(refused.exitCode, 3);
   EXPECT_NE(refused.err.find("exists"), std::string::npos) << refused.err;

@@ -101,9 +101,11 @@ TEST(FirmwareFileName, TheFileTypeIsTheNamesExtensionWithItsDot) {
     bool matchesBin;
   };
   constexpr Case kCases[] = {
-      {"fw.bin", ".bin", true},       {"/srv/images/fw.bin", ".bin", true}, {"fw.BIN", ".BIN", false},
-      {"fw.tar.bin", ".bin", true},   {"fw", "", false},                    {"dir.d/fw", "", false},
-      {".bin", "", false},            {"fw.bin.old", ".old", false},        {"dir/", "", false},
+      {"fw.bin", ".bin", true},  {"/srv/images/fw.bin", ".bin", true},
+      {"fw.BIN", ".BIN", false}, {"fw.tar.bin", ".bin", true},
+      {"fw", "", false},         {"dir.d/fw", "", false},
+      {".bin", "", false},       {"fw.bin.old", ".old", false},
+      {"dir/", "", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path);

@@ -31,8 +31,7 @@ struct Tool {
 const Tool kTools[] = {
     {"qxfw inspect", QXFW_PATH,
      [](const std::string& file) {
-       return std::vector<std::string>{"inspect", file, "--model", "QX C-7200", "--installed", "21.8.0f158",
-                                       "--json"};
+       return std::vector<std::string>{"inspect", file, "--model", "QX C-7200", "--installed", "21.8.0f158", "--json"};
      },
      3, 4},
     {"qxhost check", QXHOST_PATH,

@@ -37,9 +37,9 @@ class QxhostMarkerMode : public ::testing::Test {
     if (std::system("unshare -m true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
     host_.Configure("[firmware]\nduration_ms = 0\n");
     std::ofstream(host_.Path("payload"), std::ios::binary) << "QXFW image bytes";
-    ASSERT_EQ(host_.RunProgram(QXFW_PATH, {"pack", "--payload", host_.Path("payload"), "--format", "4", "--model",
-                                           "QX C-7200", "--version", "21.8.1f1", "--force", "-o",
-                                           host_.Path("fw.bin")})
+    ASSERT_EQ(host_
+                  .RunProgram(QXFW_PATH, {"pack", "--payload", host_.Path("payload"), "--format", "4", "--model",
+                                          "QX C-7200", "--version", "21.8.1f1", "--force", "-o", host_.Path("fw.bin")})
                   .exitCode,
               0);
     ::chmod(host_.Path("").c_str(), 0755);  // the second user reads the file and the settings

@@ -55,9 +55,7 @@ TEST(PropertyReader, ReadsEveryTypeAsTextAndJsonInTagOrder) {
   }
 }
 
-TEST(PropertyReader, AnEmptyBagGivesNoProperties) {
-  EXPECT_TRUE(qxhost::ReadAllProperties(NewBag().get()).empty());
-}
+TEST(PropertyReader, AnEmptyBagGivesNoProperties) { EXPECT_TRUE(qxhost::ReadAllProperties(NewBag().get()).empty()); }
 
 TEST(PropertyReader, AnAbsentTagFailsWithTheBagsHResult) {
   try {

@@ -48,9 +48,8 @@ TEST(PropertyTable, GroupsListElementsUnderTheirBase) {
 }
 
 TEST(PropertyTable, TextShowsHexTagsNamesAndIndentedElements) {
-  const auto groups = qxhost::GroupProperties(
-      {Make(0x01006000, 6, "\"QX C-7200\"", "QX C-7200"), Make(0x0102E000, 4, "47", 47.0),
-       Make(0x0102E001, 4, "NaN", "NaN")});
+  const auto groups = qxhost::GroupProperties({Make(0x01006000, 6, "\"QX C-7200\"", "QX C-7200"),
+                                               Make(0x0102E000, 4, "47", 47.0), Make(0x0102E001, 4, "NaN", "NaN")});
   EXPECT_EQ(qxhost::PropertyTableText(groups),
             "TAG         NAME                        TYPE       VALUE\n"
             "0x01006000  model name                  string     \"QX C-7200\"\n"

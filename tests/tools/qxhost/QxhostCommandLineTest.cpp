@@ -50,8 +50,8 @@ class QxhostCommandLine : public ::testing::Test {
 TEST_F(QxhostCommandLine, HelpListsEveryCommandAndTheExitCodes) {
   const ProcessResult run = host_.Run({"--help"});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* text : {"info", "items", "props", "selftest", "status", "watch", "--json", "--plugin",
-                           "Exit codes", "usage error", "cannot be loaded", "item not found", "refused", "reboot"}) {
+  for (const char* text : {"info", "items", "props", "selftest", "status", "watch", "--json", "--plugin", "Exit codes",
+                           "usage error", "cannot be loaded", "item not found", "refused", "reboot"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(Contains(run.out, text));
   }
@@ -131,7 +131,8 @@ TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesListsAndNaN) {
 }
 
 TEST_F(QxhostCommandLine, PropsWithTagsShowsThoseAndNamesTheMissingOnes) {
-  const nlohmann::json body = RunJson({"props", kItem, "--tag", "0x01006000", "--tag", "0x01065000", "--tag", "0x7000"});
+  const nlohmann::json body =
+      RunJson({"props", kItem, "--tag", "0x01006000", "--tag", "0x01065000", "--tag", "0x7000"});
   ASSERT_EQ(body.at("properties").size(), 2u);
   EXPECT_EQ(Entry(body, "0x01006000")["value"], "QX C-7200");
   EXPECT_EQ(Entry(body, "0x01065000")["elements"][0]["value"], "CPU Temp");

@@ -39,9 +39,9 @@ class QxhostFirmware : public ::testing::Test {
 
   std::string Pack(const FileFields& fields) {
     std::ofstream(host_.Path("payload"), std::ios::binary) << "QXFW image bytes";
-    const ProcessResult run = host_.RunProgram(QXFW_PATH, {"pack", "--payload", host_.Path("payload"), "--format", "4",
-                                                           "--model", fields.model, "--version", fields.version,
-                                                           "--force", "-o", host_.Path(fields.name)});
+    const ProcessResult run = host_.RunProgram(
+        QXFW_PATH, {"pack", "--payload", host_.Path("payload"), "--format", "4", "--model", fields.model, "--version",
+                    fields.version, "--force", "-o", host_.Path(fields.name)});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return host_.Path(fields.name);
   }
@@ -75,10 +75,10 @@ TEST_F(QxhostFirmware, ANewerFileIsWrittenAndTheResultSaysARebootIsNeeded) {
   const ProcessResult text = host_.Run({"update", file});
   EXPECT_EQ(text.exitCode, 0) << text.err;
   std::size_t at = 0;
-  for (const char* line : {"phase:    beginning the update", "phase:    the plug-in examines the firmware file",
-                           "phase:    writing the firmware to the controller; do not power off",
-                           "phase:    the controller has finished", "result:   applied",
-                           "reboot:   required", "message:  Reboot the controller"}) {
+  for (const char* line :
+       {"phase:    beginning the update", "phase:    the plug-in examines the firmware file",
+        "phase:    writing the firmware to the controller; do not power off", "phase:    the controller has finished",
+        "result:   applied", "reboot:   required", "message:  Reboot the controller"}) {
     SCOPED_TRACE(line);
     const std::size_t found = text.out.find(line, at);
     ASSERT_NE(found, std::string::npos) << text.out;

@@ -1,8 +1,8 @@
 // What qxhost tells the system's log, caught by sockets the test owns: the
 // tool runs in a mount namespace whose /run/systemd/journal/socket and /dev/log
 // are the test's, once with a journal and once without one (syslog then).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -88,9 +88,9 @@ class QxhostSystemLog : public ::testing::TestWithParam<bool> {
     if (std::system("unshare -m true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
     host_.Configure("[firmware]\nduration_ms = 0\n");
     std::ofstream(host_.Path("payload"), std::ios::binary) << "QXFW image bytes";
-    ASSERT_EQ(host_.RunProgram(QXFW_PATH, {"pack", "--payload", host_.Path("payload"), "--format", "4", "--model",
-                                           "QX C-7200", "--version", "21.8.1f1", "--force", "-o",
-                                           host_.Path("fw.bin")})
+    ASSERT_EQ(host_
+                  .RunProgram(QXFW_PATH, {"pack", "--payload", host_.Path("payload"), "--format", "4", "--model",
+                                          "QX C-7200", "--version", "21.8.1f1", "--force", "-o", host_.Path("fw.bin")})
                   .exitCode,
               0);
     syslog_ = Listen(host_.Path("dev/log"));

@@ -59,8 +59,9 @@ TEST(UpdateState, StatesHaveTheirNamesAndTheRestIsUnknown) {
     std::int32_t state;
     const char* name;
   };
-  constexpr Row kRows[] = {{2, "idle"},   {-1, "token issued"},   {-3, "examining"}, {-2, "running"},
-                           {4, "reboot required"}, {5, "failed"}, {0, "unknown"},    {7, "unknown"}};
+  constexpr Row kRows[] = {{2, "idle"},     {-1, "token issued"},   {-3, "examining"},
+                           {-2, "running"}, {4, "reboot required"}, {5, "failed"},
+                           {0, "unknown"},  {7, "unknown"}};
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.state);
     EXPECT_STREQ(qxhost::UpdateStateName(row.state), row.name);

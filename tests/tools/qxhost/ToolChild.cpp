@@ -88,8 +88,8 @@ bool ToolChild::AwaitHolding(const std::string& path, std::chrono::milliseconds 
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     siginfo_t info{};
-    if (pid_ <= 0 || (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                      info.si_pid == pid_)) {
+    if (pid_ <= 0 ||
+        (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)) {
       return false;
     }
     if (Holds(path)) return true;

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
-#include <fcntl.h>
 
 #include "simulations/qxcntdrv/qxsim_control.h"
 #include "tools/qxfw/FirmwarePacker.h"
@@ -30,8 +30,8 @@ class UpdateInProcess : public ::testing::Test {
 
   void SetUp() override {
     if (geteuid() != 0 && access("/etc/qxonic/share/config.cdf", F_OK) != 0) GTEST_SKIP() << "updates need root";
-    file_ = (std::filesystem::temp_directory_path() / ("qxhost-inprocess-" + std::to_string(getpid()) + ".bin"))
-                .string();
+    file_ =
+        (std::filesystem::temp_directory_path() / ("qxhost-inprocess-" + std::to_string(getpid()) + ".bin")).string();
     // The tool's records stay out of the machine's /run and /var/lib.
     root_ = file_ + ".state";
     setenv("QXHOST_ROOT", root_.c_str(), 1);

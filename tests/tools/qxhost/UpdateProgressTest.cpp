@@ -22,8 +22,8 @@ TEST(UpdateProgress, ElapsedTimeReadsAsAClock) {
     std::chrono::steady_clock::duration elapsed;
     const char* text;
   };
-  const Case cases[] = {{0s, "0:00"},     {999ms, "0:00"},     {7s, "0:07"},          {750s, "12:30"},
-                        {3723s, "1:02:03"}, {-5s, "0:00"}};
+  const Case cases[] = {{0s, "0:00"},    {999ms, "0:00"},    {7s, "0:07"},
+                        {750s, "12:30"}, {3723s, "1:02:03"}, {-5s, "0:00"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(qxhost::ElapsedText(c.elapsed), c.text);

@@ -198,7 +198,7 @@ TEST_F(QxhostSurvival, APendingRebootOutlivesTheProcessAndRefusesTheNextUpdate) 
   const ProcessResult status = host_.Run({"--json", "status", "--exit-code"});
   EXPECT_EQ(status.exitCode, kRebootRequired) << status.out;
   EXPECT_EQ(status.Json().value("reboot_pending", false), true);
-  EXPECT_TRUE(Contains(host_.Run({"status"}).out, "reboot:   pending since")) ;
+  EXPECT_TRUE(Contains(host_.Run({"status"}).out, "reboot:   pending since"));
 
   const ProcessResult refused = host_.Run({"update", file_});
   EXPECT_EQ(refused.exitCode, kRefused) << refused.err;
@@ -284,8 +284,9 @@ TEST_F(QxhostSurvival, TheWriteHoldsABlockInhibitorForShutdownAndSleepUntilItEnd
   std::unique_ptr<LiveTool> update = Start({"update", file_}, bus);
   ASSERT_TRUE(AwaitWriting(*update));
   const std::string during = ReadFile(record);
-  EXPECT_TRUE(Contains(during, "taken what=shutdown:sleep who=qxhost mode=block why=The controller's firmware is "
-                               "being written"))
+  EXPECT_TRUE(Contains(during,
+                       "taken what=shutdown:sleep who=qxhost mode=block why=The controller's firmware is "
+                       "being written"))
       << during;
   EXPECT_FALSE(Contains(during, "released")) << "let go before the write ended:\n" << during;
 

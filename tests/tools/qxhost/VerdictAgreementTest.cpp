@@ -25,18 +25,24 @@ constexpr const char kInvalidFile[] =
 
 const char* Word(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Accepted: return "accepted";
-    case Outcome::SkippedSameVersion: return "skipped";
-    case Outcome::Refused: break;
+    case Outcome::Accepted:
+      return "accepted";
+    case Outcome::SkippedSameVersion:
+      return "skipped";
+    case Outcome::Refused:
+      break;
   }
   return "refused";
 }
 
 std::string InspectVerdict(const ProcessResult& run) {
   switch (run.exitCode) {
-    case 0: return "accepted";
-    case 5: return "skipped";
-    case 4: return "refused";
+    case 0:
+      return "accepted";
+    case 5:
+      return "skipped";
+    case 4:
+      return "refused";
   }
   return "exit " + std::to_string(run.exitCode) + ": " + run.err;
 }

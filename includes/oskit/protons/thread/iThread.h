@@ -1,7 +1,6 @@
 // The code a platform thread executes.
 #pragma once
 
-
 namespace nOSKIT000 {
 
 class iThread {

@@ -1,7 +1,6 @@
 // Where trace text goes.
 #pragma once
 
-
 namespace nOSKIT000 {
 
 class iTraceDestination {

@@ -4,9 +4,7 @@
 
 namespace nOSKIT000 {
 
-tThreadAttributes::tThreadAttributes() noexcept : attributes_() {
-  initialised_ = pthread_attr_init(&attributes_) == 0;
-}
+tThreadAttributes::tThreadAttributes() noexcept : attributes_() { initialised_ = pthread_attr_init(&attributes_) == 0; }
 
 tThreadAttributes::~tThreadAttributes() {
   if (initialised_) pthread_attr_destroy(&attributes_);

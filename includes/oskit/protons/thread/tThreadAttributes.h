@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 namespace nOSKIT000 {
 
 class tThreadAttributes {

@@ -2,8 +2,8 @@
 
 #include <sys/prctl.h>
 
-#include <cstring>
 #include <cxxabi.h>
+#include <cstring>
 #include <memory>
 
 #include "includes/oskit/protons/thread/tThreadAttributes.h"
@@ -39,9 +39,7 @@ tThreadController::~tThreadController() {
   block_.handle = pthread_t{};
 }
 
-void tThreadController::start(iThread* runnable, StatusBlock* status) {
-  start(runnable, 0, kDefaultName, status);
-}
+void tThreadController::start(iThread* runnable, StatusBlock* status) { start(runnable, 0, kDefaultName, status); }
 
 void tThreadController::start(iThread* runnable, std::int32_t priority, const char* name, StatusBlock* status) {
   if (running_) {
