@@ -16,14 +16,14 @@
 class CtqDynamicPropertyBag : public ItqSysPropertyBag4, public virtual CQXComObjectRootEx<CQXComMultiThreadModelNoCS> {
  public:
   using InterfaceMapOwner = CtqDynamicPropertyBag;
-  static QXInterfaceMap InterfaceMap() {
-    static constexpr QXInterfaceEntry kEntries[] = {
-        QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag>(),
-        QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag2>(),
-        QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag3>(),
-        QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag4>(),
+  static hostkit::QXInterfaceMap InterfaceMap() {
+    static constexpr hostkit::QXInterfaceEntry kEntries[] = {
+        hostkit::QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag>(),
+        hostkit::QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag2>(),
+        hostkit::QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag3>(),
+        hostkit::QXEntry<CtqDynamicPropertyBag, ItqSysPropertyBag4>(),
     };
-    return QXInterfaceMap(kEntries);
+    return hostkit::QXInterfaceMap(kEntries);
   }
 
   HRESULT EnumPropertyTags(ItqSysEnumPropertyTag** tags) override;

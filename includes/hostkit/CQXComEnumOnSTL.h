@@ -72,11 +72,11 @@ class CQXComEnumOnSTL : public IQXEnumOnSTLImpl<Base, piid, T, Copy, Collection>
                         public virtual CQXComObjectRootEx<ThreadModel> {
  public:
   using InterfaceMapOwner = CQXComEnumOnSTL;
-  static QXInterfaceMap InterfaceMap() {
-    static constexpr QXInterfaceEntry kEntries[] = {
-        {piid, &QXCastTo<CQXComEnumOnSTL, Base>, nullptr, 0},
+  static hostkit::QXInterfaceMap InterfaceMap() {
+    static constexpr hostkit::QXInterfaceEntry kEntries[] = {
+        {piid, &hostkit::QXCastTo<CQXComEnumOnSTL, Base>, nullptr, 0},
     };
-    return QXInterfaceMap(kEntries);
+    return hostkit::QXInterfaceMap(kEntries);
   }
 
   HRESULT Clone(Base** copy) override {

@@ -37,7 +37,7 @@ class CQXComObject final : public T {
 
   HRESULT QueryInterface(const IID& iid, void** out) override {
     using Owner = typename T::InterfaceMapOwner;
-    return QXInternalQueryInterface(static_cast<Owner*>(this), Owner::InterfaceMap(), iid, out);
+    return hostkit::QXInternalQueryInterface(static_cast<Owner*>(this), Owner::InterfaceMap(), iid, out);
   }
 
   ULONG AddRef() override { return this->InternalAddRef(); }

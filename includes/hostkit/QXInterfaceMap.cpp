@@ -1,5 +1,7 @@
 #include "includes/hostkit/QXInterfaceMap.h"
 
+namespace hostkit {
+
 #include <cstring>
 
 bool IsIUnknownIid(const IID& iid) {
@@ -35,3 +37,5 @@ HRESULT QXInternalQueryInterface(void* object, const QXInterfaceMap& map, const 
   }
   return E_NOINTERFACE;
 }
+
+}  // namespace hostkit

@@ -6,6 +6,8 @@
 
 #include "hostapi/IUnknown.h"
 
+namespace hostkit {
+
 struct QXInterfaceEntry {
   const IID* iid;                   // null: a delegating entry consulted for every IID
   IUnknown* (*cast)(void* object);  // plain entry: the interface pointer of the object
@@ -39,3 +41,5 @@ bool IsIUnknownIid(const IID& iid);
 
 // `object` is the map's owner; the first row's pointer is the object's identity.
 HRESULT QXInternalQueryInterface(void* object, const QXInterfaceMap& map, const IID& iid, void** out);
+
+}  // namespace hostkit

@@ -18,9 +18,10 @@ namespace qxhost {
 class FirmwareImageObject : public virtual CQXComObjectRootEx<CQXComMultiThreadModelNoCS>, public ItqSysFirmwareImage {
  public:
   using InterfaceMapOwner = FirmwareImageObject;
-  static QXInterfaceMap InterfaceMap() {
-    static constexpr QXInterfaceEntry kEntries[] = {QXEntry<FirmwareImageObject, ItqSysFirmwareImage>()};
-    return QXInterfaceMap(kEntries);
+  static hostkit::QXInterfaceMap InterfaceMap() {
+    static constexpr hostkit::QXInterfaceEntry kEntries[] = {
+        hostkit::QXEntry<FirmwareImageObject, ItqSysFirmwareImage>()};
+    return hostkit::QXInterfaceMap(kEntries);
   }
 
   explicit FirmwareImageObject(qxtools::SealedFileCopy file) : file_(std::move(file)) {}

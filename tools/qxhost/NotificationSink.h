@@ -15,9 +15,10 @@ namespace qxhost {
 class NotificationSink : public virtual CQXComObjectRootEx<CQXComMultiThreadModelNoCS>, public ItqSysPlugPlayNotify {
  public:
   using InterfaceMapOwner = NotificationSink;
-  static QXInterfaceMap InterfaceMap() {
-    static constexpr QXInterfaceEntry kEntries[] = {QXEntry<NotificationSink, ItqSysPlugPlayNotify>()};
-    return QXInterfaceMap(kEntries);
+  static hostkit::QXInterfaceMap InterfaceMap() {
+    static constexpr hostkit::QXInterfaceEntry kEntries[] = {
+        hostkit::QXEntry<NotificationSink, ItqSysPlugPlayNotify>()};
+    return hostkit::QXInterfaceMap(kEntries);
   }
 
   explicit NotificationSink(std::ostream& out) : out_(out) {}

@@ -16,9 +16,10 @@ class PropertyBagCollector : public virtual CQXComObjectRootEx<CQXComMultiThread
                              public ItqSysPropertyBagCollection {
  public:
   using InterfaceMapOwner = PropertyBagCollector;
-  static QXInterfaceMap InterfaceMap() {
-    static constexpr QXInterfaceEntry kEntries[] = {QXEntry<PropertyBagCollector, ItqSysPropertyBagCollection>()};
-    return QXInterfaceMap(kEntries);
+  static hostkit::QXInterfaceMap InterfaceMap() {
+    static constexpr hostkit::QXInterfaceEntry kEntries[] = {
+        hostkit::QXEntry<PropertyBagCollector, ItqSysPropertyBagCollection>()};
+    return hostkit::QXInterfaceMap(kEntries);
   }
 
   PropertyBagCollector() = default;
