@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/heapcounter/HeapCounter.h"
 #include "bench/readlimit/ReadKernels.h"
 #include "hostapi/BStr.h"
 #include "simulations/qxcntdrv/qxsim_control.h"
@@ -20,37 +21,6 @@
 #include "tests/expert/e2e/PluginSession.h"
 #include "tests/hardening/HostImage.h"
 #include "tools/qxfw/FirmwarePacker.h"
-
-// Live heap bytes through operator new, the plug-in's included (it resolves to
-// this program's definitions), with the highest value since the last reset.
-namespace {
-std::atomic<std::int64_t> gLiveBytes{0};
-std::atomic<std::int64_t> gPeakBytes{0};
-
-void CountAllocation(void* p) {
-  const auto now = gLiveBytes += static_cast<std::int64_t>(malloc_usable_size(p));
-  std::int64_t peak = gPeakBytes.load(std::memory_order_relaxed);
-  while (now > peak && !gPeakBytes.compare_exchange_weak(peak, now)) {
-  }
-}
-}  // namespace
-
-void* operator new(std::size_t bytes) {
-  void* p = std::malloc(bytes == 0 ? 1 : bytes);
-  if (p == nullptr) throw std::bad_alloc();
-  CountAllocation(p);
-  return p;
-}
-// This operator new takes its blocks from malloc, so free is the right release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  gLiveBytes -= static_cast<std::int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-#pragma GCC diagnostic pop
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -124,8 +94,8 @@ void BM_FirmwareAcceptance(benchmark::State& state) {
     // The driver keeps the update thread waiting, so what the heap holds at the end
     // belongs to the examination, not to the write that follows it.
     qxsim_holdFirmwareUpdates(1);
-    const std::int64_t liveBefore = gLiveBytes.load();
-    gPeakBytes.store(liveBefore);
+    const std::int64_t liveBefore = benchfw::LiveHeapBytes();
+    benchfw::ResetHeapPeak();
     const std::size_t heapBefore = mallinfo2().uordblks;
     state.ResumeTiming();
 
@@ -134,7 +104,7 @@ void BM_FirmwareAcceptance(benchmark::State& state) {
 
     state.PauseTiming();
     const std::size_t heapAfter = mallinfo2().uordblks;
-    worstPeakGrowth = std::max(worstPeakGrowth, gPeakBytes.load() - liveBefore);
+    worstPeakGrowth = std::max(worstPeakGrowth, benchfw::HeapPeakBytes() - liveBefore);
     worstMallinfoGrowth =
         std::max(worstMallinfoGrowth, static_cast<std::int64_t>(heapAfter) - static_cast<std::int64_t>(heapBefore));
     qxsim_holdFirmwareUpdates(0);

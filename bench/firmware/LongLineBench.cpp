@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "bench/firmware/HeapCounter.h"
+#include "bench/heapcounter/HeapCounter.h"
 #include "hostapi/BStr.h"
 #include "tests/expert/e2e/PluginSession.h"
 #include "tests/hardening/HostImage.h"

@@ -1,5 +1,7 @@
 #include "tests/tools/qxhost/LiveTool.h"
 
+#include "tests/tools/qxhost/ChildCommand.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,15 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace qxhosttest {
-
-namespace {
-
-std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
-
-}  // namespace
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -40,21 +34,7 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 LiveTool::LiveTool(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::string>& env, const std::string& errFile, std::function<bool()> inChild)
     : errFile_(errFile) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    bool replaced = NameOf(text) == "QXSIM_CONFIG" || NameOf(text) == "QXSIM_STATE";
-    for (const std::string& own : env) replaced = replaced || NameOf(own) == NameOf(text);
-    if (!replaced) environment.push_back(text);
-  }
-  environment.insert(environment.end(), env.begin(), env.end());
-  std::vector<std::string> argv = {program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argp, envp;
-  for (std::string& a : argv) argp.push_back(a.data());
-  argp.push_back(nullptr);
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ChildCommand command(program, args, env);
 
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -70,7 +50,7 @@ LiveTool::LiveTool(const std::string& program, const std::vector<std::string>& a
     // The test's own dispositions must not reach the tool.
     for (const int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_DFL);
     if (inChild && !inChild()) ::_exit(125);
-    ::execve(program.c_str(), argp.data(), envp.data());
+    ::execve(command.Program(), command.Argv(), command.Envp());
     ::_exit(127);
   }
   ::close(pipeFds[1]);

@@ -1,5 +1,7 @@
 #include "tests/tools/qxhost/ToolChild.h"
 
+#include "tests/tools/qxhost/ChildCommand.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,8 +12,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace qxhosttest {
 
@@ -24,29 +24,12 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
-// NAME of NAME=VALUE.
-std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
-
 }  // namespace
 
 ToolChild::ToolChild(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& env, const std::filesystem::path& scratch)
     : out_(scratch / "child.out"), err_(scratch / "child.err") {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    bool replaced = NameOf(text) == "QXSIM_CONFIG" || NameOf(text) == "QXSIM_STATE";
-    for (const std::string& own : env) replaced = replaced || NameOf(own) == NameOf(text);
-    if (!replaced) environment.push_back(text);
-  }
-  environment.insert(environment.end(), env.begin(), env.end());
-  std::vector<std::string> argv = {program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argp, envp;
-  for (std::string& a : argv) argp.push_back(a.data());
-  argp.push_back(nullptr);
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ChildCommand command(program, args, env);
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -58,7 +41,7 @@ ToolChild::ToolChild(const std::string& program, const std::vector<std::string>&
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execve(program.c_str(), argp.data(), envp.data());
+    ::execve(command.Program(), command.Argv(), command.Envp());
     ::_exit(127);
   }
 }

@@ -1,4 +1,4 @@
-#include "bench/firmware/HeapCounter.h"
+#include "bench/heapcounter/HeapCounter.h"
 
 #include <malloc.h>
 
