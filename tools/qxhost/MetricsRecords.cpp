@@ -1,5 +1,7 @@
 #include "tools/qxhost/MetricsRecords.h"
 
+#include <sys/stat.h>
+
 #include "tools/qxhost/History.h"
 #include "tools/qxhost/RebootPending.h"
 
@@ -41,9 +43,14 @@ void AddReboot(MetricsExposition& out) {
   const std::optional<PendingReboot> pending = ReadRebootPending();
   out.Add("qxcntsae_reboot_pending", "1 when an applied firmware update waits for the machine to reboot.",
           pending ? 1 : 0);
-  if (pending && pending->since > 0) {
+  if (!pending) return;
+  std::int64_t since = pending->since;
+  // A record without its time was still written when the update was applied.
+  struct stat status {};
+  if (since <= 0 && ::stat(RebootPendingPath().c_str(), &status) == 0) since = status.st_mtime;
+  if (since > 0) {
     out.Add("qxcntsae_reboot_pending_since_timestamp_seconds", "Since when the applied firmware update waits.",
-            static_cast<double>(pending->since));
+            static_cast<double>(since));
   }
 }
 
