@@ -57,7 +57,8 @@ void AddReboot(MetricsExposition& out) {
 void AddLastRun(const LastRun& run, const std::string& command, MetricsExposition& out) {
   const std::string prefix = "qxcntsae_last_" + command;
   const std::string what = command == "update" ? "firmware update" : "self test";
-  out.Add(prefix + "_timestamp_seconds", "When the last " + what + " qxhost ran on this machine ended.",
+  out.Add(prefix + "_timestamp_seconds",
+          "When the last " + what + " qxhost ran on this machine ended (began, when it never ended).",
           static_cast<double>(run.time));
   out.Add(prefix + "_success", "1 when the last " + what + " succeeded, 0 when it failed or never ended.",
           run.succeeded ? 1 : 0);

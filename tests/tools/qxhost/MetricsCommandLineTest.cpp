@@ -2,6 +2,7 @@
 // the simulator's values in the exposition, qxhost_up 0 on every kind of failure,
 // the tool's own records, and the textfile replaced whole. promtool checks every
 // exposition produced here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "tests/tools/qxhost/MetricsEngines.h"
 #include "tests/tools/qxhost/QxhostProcess.h"
+#include "tools/common/UniqueFd.h"
 
 namespace qxhosttest {
 namespace {
@@ -238,6 +240,39 @@ TEST_F(QxhostMetrics, TellsTheToolsOwnRecords) {
     EXPECT_EQ(SampleValue(text, row.name, row.labels), row.value) << row.name << "\n" << text;
   }
   EXPECT_FALSE(HasFamily(text, "qxcntsae_update_lock_holder_state"));
+}
+
+TEST_F(QxhostMetrics, AnUpdateInProgressIsTheLocksAndTheRunBeforeItCounts) {
+  // This test holds the update lock the way a running qxhost update does.
+  WriteFile(RunFolder() / "update.lock",
+            R"({"pid":4242,"command":"update","item":"i1","file":"new.bin","started":1700000400,"state":-2})");
+  const qxtools::UniqueFd lock(::open((RunFolder() / "update.lock").c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(lock);
+  struct flock request {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(lock.get(), F_OFD_SETLK, &request), 0);
+  WriteFile(
+      HistoryFile(),
+      R"({"time":1700000100,"event":"start","run":"1-1","command":"update","item":"i1","pid":1,"file":"a.bin"})"
+      "\n"
+      R"({"time":1700000200,"event":"end","run":"1-1","command":"update","item":"i1","pid":1,"result":"applied"})"
+      "\n"
+      R"({"time":1700000400,"event":"start","run":"4242-1","command":"update","item":"i1","pid":4242,"file":"new.bin"})"
+      "\n");
+  const std::string text = Metrics();
+  const Expected table[] = {
+      {"qxcntsae_update_lock_held", {}, 1},
+      {"qxcntsae_update_lock_stale", {}, 0},
+      {"qxcntsae_update_lock_holder_state", {{"command", "update"}, {"item", "i1"}}, -2},
+      {"qxcntsae_update_lock_started_timestamp_seconds", {{"command", "update"}}, 1700000400},
+      {"qxcntsae_last_update_success", {}, 1},
+      {"qxcntsae_last_update_timestamp_seconds", {}, 1700000200},
+      {"qxcntsae_last_update_info", {{"file", "a.bin"}, {"result", "applied"}}, 1},
+  };
+  for (const Expected& row : table) {
+    EXPECT_EQ(SampleValue(text, row.name, row.labels), row.value) << row.name << "\n" << text;
+  }
 }
 
 TEST_F(QxhostMetrics, AnUpdateWhoseProcessEndedFirstCountsAsFailed) {
