@@ -1,6 +1,7 @@
 # Install layout (GNUInstallDirs) and the three install components:
 #   qxcntsae   the plug-in alone, in the library folder
-#   tools      qxhost and qxfw, their manual pages and the operator documentation
+#   tools      qxhost and qxfw, their manual pages and the operator documentation, the
+#              metrics service and timer and the alert rules for Prometheus
 #   simulated  the stand-in driver and lock service, in a private folder off the loader's path
 
 # Debian keeps libraries in the multiarch folder whatever the prefix (ld.so.conf
@@ -33,6 +34,19 @@ install(FILES ${CMAKE_SOURCE_DIR}/simulations/package/tmpfiles.conf DESTINATION 
   RENAME qxcntsae-simulated-controller.conf COMPONENT simulated)
 install(FILES ${CMAKE_SOURCE_DIR}/simulations/package/sysusers.conf DESTINATION lib/sysusers.d
   RENAME qxcntsae-simulated-controller.conf COMPONENT simulated)
+
+# The metrics service names qxhost where this install puts it: the prefix is known
+# only when installing (cpack installs below /usr, `cmake --install --prefix` elsewhere).
+set(qx_metrics_service ${CMAKE_BINARY_DIR}/packaging/systemd/qxcntsae-metrics.service)
+install(CODE "
+  set(QX_METRICS_QXHOST \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qxhost\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/packaging/systemd/qxcntsae-metrics.service.in\" \"${qx_metrics_service}\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE FILES \"${qx_metrics_service}\")
+  " COMPONENT tools)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/qxcntsae-metrics.timer DESTINATION lib/systemd/system
+  COMPONENT tools)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/prometheus/qxcntsae-alerts.yml
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/qxcntsae-tools/prometheus COMPONENT tools)
 
 include(${CMAKE_SOURCE_DIR}/docs/man/ManPages.cmake)
 foreach(tool qxhost qxfw)

@@ -25,6 +25,7 @@ check_layout() {
   readelf -d "$lib/libqxcntsae.so.1" | grep -q 'NEEDED.*\[libSysLatch\.so\.5\]' ||
     fail "the plug-in does not link the lock service at load time"
   check_lock_service_names "$lib/libqxcntsae.so.1"
+  check_metrics_files "$root"
   for tool in qxhost qxfw; do
     [ -x "$root/bin/$tool" ] || fail "$root/bin/$tool is missing"
     gzip -t "$root/share/man/man1/$tool.1.gz" || fail "the manual page of $tool is missing or damaged"
@@ -42,6 +43,18 @@ check_layout() {
     esac
     [ -z "$paths" ] || fail "$file has a run path: $paths"
   done < <(find "$root" -type f -print0)
+}
+
+# check_metrics_files ROOT: the metrics service runs the qxhost installed beside it,
+# with its timer and the alert rules.
+check_metrics_files() {
+  local root=$1 units="$1/lib/systemd/system"
+  [ -f "$units/qxcntsae-metrics.timer" ] || fail "the metrics timer is missing"
+  [ -f "$units/qxcntsae-metrics.service" ] || fail "the metrics service is missing"
+  [ -f "$root/share/qxcntsae-tools/prometheus/qxcntsae-alerts.yml" ] || fail "the alert rules are missing"
+  local installed=${root#"$scratch/root"}
+  grep -qx "ExecStart=${installed:-/usr}/bin/qxhost metrics --textfile /var/lib/prometheus/node-exporter" \
+    "$units/qxcntsae-metrics.service" || fail "the metrics service does not run the installed qxhost: $(grep ExecStart "$units/qxcntsae-metrics.service")"
 }
 
 # check_lock_service_names PLUGIN: the names the plug-in looks up at run time are

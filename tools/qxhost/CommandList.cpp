@@ -1,6 +1,7 @@
 #include "tools/qxhost/Command.h"
 
 #include "tools/qxhost/HostFailure.h"
+#include "tools/qxhost/MetricsCommand.h"
 
 namespace qxhost {
 
@@ -20,6 +21,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeUpdateCommand());
   commands.push_back(MakeLocksCommand());
   commands.push_back(MakeHistoryCommand());
+  commands.push_back(MakeMetricsCommand());
   return commands;
 }
 

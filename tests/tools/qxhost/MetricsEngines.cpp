@@ -1,0 +1,203 @@
+#include "tests/tools/qxhost/MetricsEngines.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/tools/qxhost/QxhostProcess.h"
+#include "tools/common/UniqueFd.h"
+
+namespace qxhosttest {
+
+namespace {
+
+constexpr std::size_t kMaxAnswer = 8 * 1024 * 1024;
+constexpr auto kStartLimit = std::chrono::seconds(10);
+constexpr int kStartAttempts = 3;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A port nobody holds right now; the exporter may still lose it to another
+// process, so its start is retried.
+int FreeLoopbackPort() {
+  const qxtools::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (!socket || ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return 0;
+  }
+  return ntohs(address.sin_port);
+}
+
+// One HTTP/1.0 GET to 127.0.0.1, every step bounded in time and size; the whole
+// answer, or nothing when the port does not answer.
+std::optional<std::string> Get(int port, const std::string& path) {
+  const qxtools::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket) return std::nullopt;
+  timeval limit{5, 0};
+  ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return std::nullopt;
+  const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  if (::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    return std::nullopt;
+  }
+  std::string answer;
+  char buffer[65536];
+  while (answer.size() < kMaxAnswer) {
+    const ssize_t got = ::recv(socket.get(), buffer, sizeof buffer, 0);
+    if (got < 0) return std::nullopt;
+    if (got == 0) return answer;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  return std::nullopt;
+}
+
+// `value` as it stands in a label: backslash, quote and line feed escaped.
+std::string Escaped(const std::string& value) {
+  std::string text;
+  for (char c : value) {
+    if (c == '\\' || c == '"') text += '\\';
+    text += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string MissingEngine(const std::string& path, const std::string& package) {
+  if (::access(path.c_str(), X_OK) == 0) return "";
+  return path + " is not installed: install the Debian package " + package + " (scripts/setup-deps.sh does)";
+}
+
+PromtoolVerdict CheckWithPromtool(const std::string& exposition, const std::string& scratch) {
+  const std::string input = scratch + "/promtool-input.prom";
+  const std::string output = scratch + "/promtool-output.txt";
+  std::ofstream(input, std::ios::binary) << exposition;
+  const std::string command = QxhostProcess::Quote(QX_PROMTOOL_PATH) + " check metrics <" +
+                              QxhostProcess::Quote(input) + " >" + QxhostProcess::Quote(output) + " 2>&1";
+  const int status = std::system(command.c_str());
+  PromtoolVerdict verdict;
+  verdict.accepted = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  verdict.output = ReadAll(output);
+  return verdict;
+}
+
+std::optional<double> SampleValue(const std::string& exposition, const std::string& name,
+                                  const std::vector<std::pair<std::string, std::string>>& labels) {
+  std::istringstream lines(exposition);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, name.size(), name) != 0 || line.size() <= name.size()) continue;
+    const char next = line[name.size()];
+    if (next != '{' && next != ' ') continue;
+    const std::size_t valueAt = line.rfind(' ');
+    const std::string labelText = line.substr(name.size(), valueAt - name.size());
+    bool matches = true;
+    for (const auto& [key, value] : labels) {
+      const std::string wanted = key + "=\"" + Escaped(value) + "\"";
+      const std::size_t at = labelText.find(wanted);
+      matches = matches && at != std::string::npos && (labelText[at - 1] == '{' || labelText[at - 1] == ',');
+    }
+    if (matches) return std::strtod(line.c_str() + valueAt + 1, nullptr);
+  }
+  return std::nullopt;
+}
+
+bool HasFamily(const std::string& exposition, const std::string& name) {
+  return SampleValue(exposition, name).has_value();
+}
+
+NodeExporter::NodeExporter(const std::string& folder, const std::string& scratch)
+    : log_(scratch + "/node-exporter.log") {
+  for (int attempt = 0; attempt < kStartAttempts && !Start(folder); ++attempt) {
+  }
+}
+
+NodeExporter::~NodeExporter() { Stop(); }
+
+void NodeExporter::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+bool NodeExporter::Start(const std::string& folder) {
+  port_ = FreeLoopbackPort();
+  if (port_ == 0) return false;
+  std::vector<std::string> argv = {QX_NODE_EXPORTER_PATH, "--collector.disable-defaults", "--collector.textfile",
+                                   "--collector.textfile.directory=" + folder,
+                                   "--web.listen-address=127.0.0.1:" + std::to_string(port_)};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_ = ::fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (in < 0 || log < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(log, 1);
+    ::dup2(log, 2);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  const auto end = std::chrono::steady_clock::now() + kStartLimit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    if (Get(port_, "/")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Stop();
+  return false;
+}
+
+std::optional<std::string> NodeExporter::Metrics() const {
+  const std::optional<std::string> answer = Get(port_, "/metrics");
+  if (!answer) {
+    ADD_FAILURE() << "no answer from the node exporter on 127.0.0.1:" << port_;
+    return std::nullopt;
+  }
+  const std::size_t headerEnd = answer->find("\r\n\r\n");
+  if (answer->compare(0, 9, "HTTP/1.0 ") != 0 && answer->compare(0, 9, "HTTP/1.1 ") != 0) {
+    ADD_FAILURE() << "not an HTTP answer: " << answer->substr(0, 200);
+    return std::nullopt;
+  }
+  if (answer->compare(9, 3, "200") != 0 || headerEnd == std::string::npos) {
+    ADD_FAILURE() << "the node exporter answered: " << answer->substr(0, 200);
+    return std::nullopt;
+  }
+  return answer->substr(headerEnd + 4);
+}
+
+std::string NodeExporter::Log() const { return ReadAll(log_); }
+
+}  // namespace qxhosttest
