@@ -19,6 +19,11 @@ done
 # The plug-in finds the simulated driver and the stand-in lock service through the
 # loader's normal search; it has no run path of its own.
 export LD_LIBRARY_PATH="$build/simulations:$build/simulations/syslatch${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The simulated controller's update must not tell this machine it needs a reboot:
+# qxhost keeps its lock, pending-reboot record and history in the demo's folder.
+export QXHOST_ROOT="$work/state"
 for command in info items props selftest status; do
   echo "== qxhost $command"
   "$host" "$command"
@@ -30,8 +35,6 @@ done
 model="QX C-7200"
 installed="21.8.0f158"
 version="21.8.1f1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 printf 'QX demo firmware image\n' >"$work/payload"
 firmware="$work/qxc7200-$version.bin"
 echo "== qxfw pack (model $model, version $version)"
@@ -50,8 +53,11 @@ if "$host" update "$firmware"; then
   echo "== qxhost locks"
   "$host" locks
   echo
-  echo "(qxhost status in a new process shows a fresh item, state 2: the plug-in keeps the"
-  echo " update state per process, so the update's outcome is the one qxhost update printed.)"
+  echo "== qxhost status --exit-code (a new process: the pending reboot is qxhost's own record)"
+  "$host" status --exit-code || echo "(exit code $?: the update waits for a reboot)"
+  echo
+  echo "== qxhost history"
+  "$host" history
 elif [ "$(id -u)" -ne 0 ] && [ ! -e "$marker" ]; then
   echo
   echo "run-demo: the plug-in refused the update because this is not root: without $marker"
