@@ -45,7 +45,10 @@ check_invocation() {  # check_invocation WHERE TOOL ARGS...
       --[a-z]* | -[a-zA-Z]) options+=("$word") ;;
       *)
         if [ -z "$command" ] && [[ "$word" =~ ^[a-z][a-z0-9-]*$ ]]; then
-          if printf '%s\n' "${known[@]}" | grep -qx -- "$word"; then
+          # A loop, not printf | grep -q: grep's early exit would make printf die of SIGPIPE under pipefail.
+          local is_known=false k
+          for k in "${known[@]}"; do [ "$k" = "$word" ] && is_known=true; done
+          if $is_known; then
             command=$word
           elif [ ${#options[@]} -eq 0 ] || [ "${options[-1]}" != "--plugin" ]; then
             fail "$where: '$tool $word' is not a $tool command (${known[*]})"; return
