@@ -56,6 +56,13 @@ EXPECTED = {
     'forced downgrade': {
         'qx-newer': ('changed', 'applied', {'reboot_required': True}),
     },
+    # Batches of two, the playbook's own failure limit: the batch with failures is the last one.
+    'batches': {
+        'qx-older': ('ok', 'installed', {}),
+        'qx-current': ('ok', 'installed', {}),
+        'qx-failing': ('failed', 'failed', {}),
+        'qx-busy': ('failed', 'busy', {}),
+    },
 }
 
 failures = []
@@ -273,6 +280,13 @@ def main():
 
     rc, doc, _ = playbook_run('forced downgrade', '--limit', 'qx-newer', qx_force=True)
     check_run('forced downgrade', doc, rc)
+
+    del extra['qx_max_fail_percentage']
+    rc, doc, _ = playbook_run('batches', qx_batch=2, qx_busy_retries=0)
+    check_run('batches', doc, rc)
+    batches = [p for p in doc.get('plays', []) if p.get('tasks')]
+    if len(batches) != 2:
+        fail('batches: %d batches ran, expected 2' % len(batches))
 
     for fd in held:
         os.close(fd)
