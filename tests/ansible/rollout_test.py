@@ -18,15 +18,25 @@ MODEL = 'QX C-7200'
 DEFAULT_VERSION = '21.8.0f158'
 TARGET = '21.8.1f1'
 FAILED_WRITE = -26940
+FAILED_SELFTEST = -26937
 
-# name, installed firmware (None: the simulator's default), write result, lock held by this test
+# name, installed firmware (None: the simulator's default), write and self-test result, lock held by this test
 HOSTS = [
-    ('qx-older', None, 0, False),
-    ('qx-current', TARGET, 0, False),
-    ('qx-failing', None, FAILED_WRITE, False),
-    ('qx-busy', None, 0, True),
-    ('qx-newer', '21.9.0f1', 0, False),
+    ('qx-older', None, (0, 0), False),
+    ('qx-current', TARGET, (0, 0), False),
+    ('qx-failing', None, (FAILED_WRITE, FAILED_SELFTEST), False),
+    ('qx-busy', None, (0, 0), True),
+    ('qx-newer', '21.9.0f1', (0, 0), False),
 ]
+
+# The self-test module on every host, by ansible itself: task status, busy, HRESULT name.
+SELFTEST_EXPECTED = {
+    'qx-older': ('ok', False, 'S_OK'),
+    'qx-current': ('ok', False, 'S_OK'),
+    'qx-failing': ('failed', False, 'E_FAIL'),
+    'qx-busy': ('failed', True, 'QX_E_FW_WRONG_STATE'),
+    'qx-newer': ('ok', False, 'S_OK'),
+}
 
 # Per run, per host: task status, the module's outcome, extra result fields that must match.
 FIRMWARE_TASK = 'Firmware %s from ' % TARGET
@@ -43,7 +53,8 @@ EXPECTED = {
         'qx-current': ('ok', 'installed', {'reboot_required': False}),
         'qx-failing': ('failed', 'failed', {'hresult_name': 'E_FAIL', 'reboot_required': False,
                                             'callback_retries_seen': 0}),
-        'qx-busy': ('failed', 'busy', {'busy': True, 'callback_retries_seen': 1}),
+        'qx-busy': ('failed', 'busy', {'busy': True, 'callback_retries_seen': 1, 'qxhost_rc': 7,
+                                       'hresult_name': 'QX_E_FW_WRONG_STATE'}),
         'qx-newer': ('failed', 'refused', {'hresult_name': 'QX_E_FW_OLDER_VERSION'}),
     },
     'second run': {
@@ -83,12 +94,12 @@ def pack_firmware(qxfw, work, version):
     return path
 
 
-def host_environment(work, simulations, name, installed, write_result):
+def host_environment(work, simulations, name, installed, results):
     folder = os.path.join(work, 'hosts', name)
     os.makedirs(os.path.join(folder, 'root', 'run', 'qxhost'))
     config = os.path.join(folder, 'sim.ini')
     with open(config, 'w') as f:
-        f.write('[firmware]\nduration_ms = 300\nresult = %d\n' % write_result)
+        f.write('[firmware]\nduration_ms = 300\nresult = %d\n[selftest]\nresult = %d\n' % results)
         if installed:
             f.write('[text]\n0x10000400 = %s\n' % installed)
     return {
@@ -168,6 +179,17 @@ def check_run(label, doc, rc):
     return firmware
 
 
+def check_selftest(doc, rc):
+    results = task_results(doc, '')
+    for host, (status, busy, name) in SELFTEST_EXPECTED.items():
+        result = results.get(host, {})
+        got = (status_of(result), result.get('busy'), result.get('hresult_name'))
+        if got != (status, busy, name):
+            fail('self test: %s is %s, expected %s: %s' % (host, got, (status, busy, name), result.get('msg')))
+    if rc != 2:
+        fail('self test: ansible exit code %d, expected 2' % rc)
+
+
 def qxhost_json(qxhost, env, command):
     done = subprocess.run([qxhost, '--json', command], env=dict(os.environ, **env), capture_output=True, text=True,
                           timeout=30, stdin=subprocess.DEVNULL)
@@ -222,8 +244,8 @@ def main():
 
     envs, folders, hosts = {}, {}, {}
     held = []
-    for name, installed, write_result, busy in HOSTS:
-        envs[name] = host_environment(work, simulations, name, installed, write_result)
+    for name, installed, results, busy in HOSTS:
+        envs[name] = host_environment(work, simulations, name, installed, results)
         folders[name] = os.path.join(work, 'hosts', name)
         if busy:
             held.append(hold_update_lock(envs[name]['QXHOST_ROOT']))
@@ -288,12 +310,16 @@ def main():
     if len(batches) != 2:
         fail('batches: %d batches ran, expected 2' % len(batches))
 
+    selftest = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'selftest.yml')
+    rc, doc, _ = ansible_env.run_json([playbook_program, '-i', inventory, selftest], env, work)
+    check_selftest(doc, rc)
+
     for fd in held:
         os.close(fd)
     if failures:
         print('%d check(s) failed' % len(failures), file=sys.stderr)
         return 1
-    print('rollout playbook: every run as expected on %d hosts' % len(HOSTS))
+    print("rollout playbook and self test: every run as expected on %d hosts" % len(HOSTS))
     return 0
 
 

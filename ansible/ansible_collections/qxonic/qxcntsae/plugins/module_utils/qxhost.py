@@ -154,7 +154,7 @@ def failure_message(what, result):
     if result.busy:
         prefix = 'busy: another qxhost update or self test is running on this machine; try again later'
     else:
-        prefix = '%s failed (%s)' % (what, result.outcome)
+        prefix = '%s failed' % what
     error = result.error or {}
     words = [error.get('hresult_name'), error.get('hresult_message')]
     if error.get('detail'):

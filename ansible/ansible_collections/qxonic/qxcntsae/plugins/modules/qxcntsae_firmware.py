@@ -142,20 +142,19 @@ def main():
 
     result, status = qxhost.status(module)
     if not result.ok:
-        fail(module, 'qxhost status', result, **base)
+        fail(module, 'reading the update state', result, **base)
     base['reboot_required'] = status['reboot_pending']
-    if status['busy']:
-        # Also in check mode: a check now would judge against a controller that is changing.
+    if status['busy'] and module.check_mode:
+        # A check now would judge against a controller that is changing. A real run meets the lock in qxhost update.
         module.fail_json(msg='busy: a qxhost update or self test runs on this machine (pid %s); try again later'
-                         % status['update_lock_holder_pid'], outcome='busy',
-                         **dict(base, busy=True, qxhost_rc=qxhost.EXIT_BUSY))
+                         % status['update_lock_holder_pid'], outcome='busy', **dict(base, busy=True))
 
     result, verdict = qxhost.check(module, path, force)
     base.update(installed_version=verdict['installed_version'], model=verdict['model'], reason=verdict['reason'])
     if verdict['installed_version'] is not None and verdict['installed_version'] == version:
         module.exit_json(changed=False, outcome='installed', msg='firmware %s is installed' % version, **base)
     if result.error or verdict['outcome'] not in ('accepted', 'skipped', 'refused'):
-        fail(module, 'qxhost check', result, **base)
+        fail(module, 'acceptance check', result, **base)
     if verdict['outcome'] == 'refused':
         module.fail_json(msg='refused: %s %s' % (verdict['hresult_name'], verdict['reason']), outcome='refused',
                          hresult=verdict['hresult'], hresult_name=verdict['hresult_name'],
@@ -172,7 +171,7 @@ def main():
     result, written = qxhost.update(module, path, force)
     base['message'] = written['message']
     if result.busy or result.error or written['outcome'] not in ('applied', 'skipped'):
-        fail(module, 'qxhost update', result, **base)
+        fail(module, 'firmware update', result, **base)
     if written['outcome'] == 'skipped':
         module.exit_json(changed=False, outcome='skipped', msg=written['message'] or 'update skipped', **base)
     base['reboot_required'] = written['reboot_required'] or base['reboot_required']
