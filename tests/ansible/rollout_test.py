@@ -39,7 +39,7 @@ SELFTEST_EXPECTED = {
 }
 
 # Per run, per host: task status, the module's outcome, extra result fields that must match.
-FIRMWARE_TASK = 'Firmware %s from ' % TARGET
+FIRMWARE_TASK = 'Firmware '
 EXPECTED = {
     'check mode': {
         'qx-older': ('changed', 'accepted', {}),
@@ -251,6 +251,8 @@ def main():
             held.append(hold_update_lock(envs[name]['QXHOST_ROOT']))
         hosts[name] = {'ansible_connection': 'local', 'ansible_python_interpreter': '/usr/bin/python3',
                        'qx_environment': envs[name]}
+    # A machine at the version needs no file.
+    hosts['qx-current']['qx_firmware_file'] = os.path.join(work, 'absent', 'qxc7200-%s.bin' % TARGET)
     inventory = os.path.join(work, 'inventory.json')
     with open(inventory, 'w') as f:
         json.dump({'qxcntsae': {'hosts': hosts, 'vars': {

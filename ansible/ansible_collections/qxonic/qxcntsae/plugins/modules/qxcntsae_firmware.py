@@ -10,8 +10,8 @@ module: qxcntsae_firmware
 short_description: Keep the embedded controller's firmware at a version, from a firmware file
 description:
   - Makes sure the controller runs firmware I(version), writing I(file) with C(qxhost update) when it does not.
-  - When I(version) is installed already the module is ok and changes nothing, whatever the file; this makes it
-    idempotent.
+  - When I(version) is installed already the module is ok and changes nothing, without reading I(file) (which
+    then need not exist); this makes it idempotent.
   - Otherwise the plug-in's own acceptance check (C(qxhost check)) judges the file first. A file the plug-in
     refuses fails with the HRESULT name and the reason; an older file is refused unless I(force).
   - An applied update waits for a reboot; C(reboot_required) says so, also on later runs until the machine
@@ -149,10 +149,16 @@ def main():
         module.fail_json(msg='busy: a qxhost update or self test runs on this machine (pid %s); try again later'
                          % status['update_lock_holder_pid'], outcome='busy', **dict(base, busy=True))
 
-    result, verdict = qxhost.check(module, path, force)
-    base.update(installed_version=verdict['installed_version'], model=verdict['model'], reason=verdict['reason'])
-    if verdict['installed_version'] is not None and verdict['installed_version'] == version:
+    # Read without the file, so that a machine at the version needs the file no more.
+    result, controller = qxhost.properties(module)
+    if not result.ok:
+        fail(module, 'reading the controller', result, **base)
+    base.update(installed_version=controller['firmware_version'], model=controller['model'])
+    if controller['firmware_version'] == version:
         module.exit_json(changed=False, outcome='installed', msg='firmware %s is installed' % version, **base)
+
+    result, verdict = qxhost.check(module, path, force)
+    base.update(installed_version=verdict['installed_version'] or base['installed_version'], reason=verdict['reason'])
     if result.error or verdict['outcome'] not in ('accepted', 'skipped', 'refused'):
         fail(module, 'acceptance check', result, **base)
     if verdict['outcome'] == 'refused':
