@@ -31,7 +31,7 @@ def fail(text):
 
 
 def accepted_options(ansible, env, work, name, required):
-    """The options the module's argument spec accepts, from its own refusal of an unknown one."""
+    """The options the module accepts, from its own refusal of an unknown one."""
     argv = [ansible, 'localhost', '-c', 'local', '-e', 'ansible_python_interpreter=/usr/bin/python3',
             '-m', '%s.%s' % (COLLECTION, name), '-a', (required + ' no_such_option=1').strip()]
     rc, doc, _ = ansible_env.run_json(argv, env, work)

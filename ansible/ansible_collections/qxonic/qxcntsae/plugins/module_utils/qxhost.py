@@ -38,7 +38,7 @@ TAG_SENSOR_NAME = 0x01065000
 TAG_HARDWARE_REVISION = 0x01075000
 TAG_SENSOR_STATE = 0x01089000
 
-COMMON_ARGUMENT_SPEC = dict(
+COMMON_OPTIONS = dict(
     qxhost_path=dict(type='str', default='qxhost'),
     plugin=dict(type='path'),
     item=dict(type='str'),

@@ -103,7 +103,7 @@ from ansible_collections.qxonic.qxcntsae.plugins.module_utils import qxhost
 
 
 def main():
-    module = AnsibleModule(argument_spec=dict(qxhost.COMMON_ARGUMENT_SPEC), supports_check_mode=True)
+    module = AnsibleModule(argument_spec=dict(qxhost.COMMON_OPTIONS), supports_check_mode=True)
     facts = {}
     for what, read in (('info', qxhost.expert), ('props', qxhost.properties), ('status', qxhost.status)):
         result, values = read(module)

@@ -130,10 +130,10 @@ def fail(module, what, result, **fields):
 
 
 def main():
-    spec = dict(qxhost.COMMON_ARGUMENT_SPEC)
-    spec.update(file=dict(type='path', required=True), version=dict(type='str', required=True),
+    options = dict(qxhost.COMMON_OPTIONS)
+    options.update(file=dict(type='path', required=True), version=dict(type='str', required=True),
                 force=dict(type='bool', default=False))
-    module = AnsibleModule(argument_spec=spec, supports_check_mode=True)
+    module = AnsibleModule(argument_spec=options, supports_check_mode=True)
     # Absolute, so that no file name is ever read as one of qxhost's options.
     path = os.path.abspath(module.params['file'])
     version = module.params['version']

@@ -84,9 +84,9 @@ from ansible_collections.qxonic.qxcntsae.plugins.module_utils import qxhost
 
 
 def main():
-    spec = dict(qxhost.COMMON_ARGUMENT_SPEC)
-    spec.update(mode=dict(type='int', default=0), force=dict(type='bool', default=False))
-    module = AnsibleModule(argument_spec=spec, supports_check_mode=False)
+    options = dict(qxhost.COMMON_OPTIONS)
+    options.update(mode=dict(type='int', default=0), force=dict(type='bool', default=False))
+    module = AnsibleModule(argument_spec=options, supports_check_mode=False)
     result, test = qxhost.selftest(module, module.params['mode'], module.params['force'])
     if not result.ok or not test['passed']:
         fields = qxhost.failure_fields(result)
