@@ -27,6 +27,10 @@ EXIT_OUTCOMES = {
 }
 EXIT_BUSY = 7
 
+# The outcome words the modules use; qxhost's own words are mapped to these in check() and update().
+CHECK_OUTCOMES = {'accepted': 'accepted', 'skipped': 'skipped', 'refused': 'refused'}
+UPDATE_OUTCOMES = {'applied': 'applied', 'skipped': 'skipped', 'failed': 'failed'}
+
 # Property tags of the item, published by the plug-in (not by qxhost).
 TAG_MANUFACTURER = 0x01004000
 TAG_MODEL = 0x01006000
@@ -90,6 +94,10 @@ def _tag(value):
         return int(str(value), 0)
     except ValueError:
         return None
+
+
+def _word(value, words):
+    return words.get(value) if isinstance(value, str) else None
 
 
 def _dict(value):
@@ -242,7 +250,7 @@ def check(module, path, force):
     result = run(module, 'check', arguments)
     doc = result.doc
     return result, dict(
-        outcome=_text(doc.get('outcome'), 32),
+        outcome=_word(doc.get('outcome'), CHECK_OUTCOMES),
         model=_text(doc.get('model')),
         installed_version=_text(doc.get('installed_version')),
         hresult=_hresult(doc.get('hresult')),
@@ -257,7 +265,7 @@ def update(module, path, force):
     result = run(module, 'update', arguments)
     doc = result.doc
     return result, dict(
-        outcome=_text(doc.get('outcome'), 32),
+        outcome=_word(doc.get('outcome'), UPDATE_OUTCOMES),
         installed_version=_text(doc.get('installed_version')),
         state=_number(doc.get('state')),
         state_name=_text(doc.get('state_name')),
