@@ -1,0 +1,289 @@
+# -*- coding: utf-8 -*-
+# The one place that knows qxhost's command line, its JSON keys and its exit codes.
+# The modules see only the plain dictionaries built here, so a new qxhost contract
+# is adapted in this file alone.
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+import json
+
+# Output past this is not qxhost talking to us; refuse it rather than parse it.
+MAX_OUTPUT_BYTES = 4 * 1024 * 1024
+
+SCHEMAS_KNOWN = ('qxhost/1', 'qxhost/2')
+
+# Exit codes as outcomes. Codes not listed here are failures of their own kind.
+EXIT_OUTCOMES = {
+    0: 'ok',
+    1: 'internal error',
+    2: 'usage or file error',
+    3: 'plug-in not loaded',
+    4: 'item not found',
+    5: 'refused or failed',
+    6: 'reboot required',
+    7: 'busy',
+}
+EXIT_BUSY = 7
+
+# The outcome words the modules use; qxhost's own words are mapped to these in check() and update().
+CHECK_OUTCOMES = {'accepted': 'accepted', 'skipped': 'skipped', 'refused': 'refused'}
+UPDATE_OUTCOMES = {'applied': 'applied', 'skipped': 'skipped', 'failed': 'failed'}
+
+# Property tags of the item, published by the plug-in (not by qxhost).
+TAG_MANUFACTURER = 0x01004000
+TAG_MODEL = 0x01006000
+TAG_SERIAL_NUMBER = 0x01007000
+TAG_SENSOR_READING = 0x0102E000
+TAG_FIRMWARE_VERSION = 0x0102F000
+TAG_FIRMWARE_FILE_PATTERN = 0x0104B000
+TAG_SENSOR_NAME = 0x01065000
+TAG_HARDWARE_REVISION = 0x01075000
+TAG_SENSOR_STATE = 0x01089000
+
+COMMON_OPTIONS = dict(
+    qxhost_path=dict(type='str', default='qxhost'),
+    plugin=dict(type='path'),
+    item=dict(type='str'),
+)
+
+
+class QxhostResult(object):
+    """One qxhost run: exit code, its outcome, the parsed document and the error, if any."""
+
+    def __init__(self, rc, doc, stderr):
+        self.rc = rc
+        self.doc = doc if isinstance(doc, dict) else {}
+        self.stderr = stderr
+        self.outcome = EXIT_OUTCOMES.get(rc, 'unknown exit code %d' % rc)
+        self.error = _error_of(self.doc, rc, stderr)
+
+    @property
+    def ok(self):
+        return self.rc == 0 and not self.error
+
+    @property
+    def busy(self):
+        return self.rc == EXIT_BUSY
+
+
+def _text(value, limit=4096):
+    if value is None:
+        return None
+    if not isinstance(value, str):
+        value = str(value)
+    return value[:limit]
+
+
+def _hresult(value):
+    # "0x80040375" today; a number may come instead.
+    if isinstance(value, bool):
+        return None
+    if isinstance(value, int):
+        return '0x%08X' % (value & 0xFFFFFFFF)
+    return _text(value, 32)
+
+
+def _tag(value):
+    if isinstance(value, bool):
+        return None
+    if isinstance(value, int):
+        return value
+    try:
+        return int(str(value), 0)
+    except ValueError:
+        return None
+
+
+def _word(value, words):
+    return words.get(value) if isinstance(value, str) else None
+
+
+def _dict(value):
+    return value if isinstance(value, dict) else {}
+
+
+def _list(value):
+    return value if isinstance(value, list) else []
+
+
+def _error_of(doc, rc, stderr):
+    error = doc.get('error')
+    if isinstance(error, dict):
+        return dict(hresult=_hresult(error.get('hresult')), hresult_name=_text(error.get('name'), 128),
+                    hresult_message=_text(error.get('message')), detail=_text(error.get('detail')))
+    if rc != 0 and not doc:
+        last = stderr.strip().splitlines()[-1] if stderr.strip() else ''
+        return dict(hresult=None, hresult_name=None, hresult_message=_text(last) or 'qxhost printed no JSON',
+                    detail=None)
+    return None
+
+
+def run(module, command, arguments=()):
+    """Runs `qxhost --json COMMAND ARGUMENTS...` with an argument list, never a shell."""
+    argv = [module.params['qxhost_path']]
+    if module.params.get('plugin'):
+        argv += ['--plugin', module.params['plugin']]
+    argv += ['--json', command] + [str(a) for a in arguments]
+    try:
+        rc, out, err = module.run_command(argv, check_rc=False)
+    except OSError as e:
+        module.fail_json(msg='cannot run %s: %s' % (argv[0], e), cmd=argv)
+    if len(out) > MAX_OUTPUT_BYTES:
+        module.fail_json(msg='qxhost %s printed more than %d bytes; not parsed' % (command, MAX_OUTPUT_BYTES),
+                         rc=rc, cmd=argv)
+    doc = {}
+    if out.strip():
+        try:
+            doc = json.loads(out)
+        except ValueError as e:
+            module.fail_json(msg='qxhost %s printed no valid JSON: %s' % (command, e), rc=rc, cmd=argv,
+                             stderr=_text(err))
+    schema = _dict(doc).get('schema')
+    if schema is not None and schema not in SCHEMAS_KNOWN:
+        module.warn('qxhost answers with schema %s; this collection knows %s' % (_text(schema, 64),
+                                                                                ', '.join(SCHEMAS_KNOWN)))
+    return QxhostResult(rc, doc, err or '')
+
+
+def _item_arguments(module):
+    return [module.params['item']] if module.params.get('item') else []
+
+
+def failure_fields(result):
+    """What a module returns about a failed run: HRESULT name and message, exit code and outcome."""
+    fields = dict(qxhost_rc=result.rc, qxhost_outcome=result.outcome, busy=result.busy)
+    fields.update(result.error or {})
+    return fields
+
+
+def failure_message(what, result):
+    if result.busy:
+        prefix = 'busy: another qxhost update or self test is running on this machine; try again later'
+    else:
+        prefix = '%s failed' % what
+    error = result.error or {}
+    words = [error.get('hresult_name'), error.get('hresult_message')]
+    if error.get('detail'):
+        words.append('(%s)' % error['detail'])
+    said = ' '.join(w for w in words if w)
+    return '%s: %s' % (prefix, said) if said else prefix
+
+
+def expert(module):
+    result = run(module, 'info')
+    e = _dict(result.doc.get('expert'))
+    return result, dict(id=_text(e.get('id')), name=_text(e.get('name')), version=_text(e.get('version')),
+                        programmatic_name=_text(e.get('programmatic_name')))
+
+
+def _property_values(properties):
+    """Tag -> value for plain tags, tag -> [values] for lists."""
+    values = {}
+    for prop in _list(properties):
+        prop = _dict(prop)
+        tag = _tag(prop.get('tag'))
+        if tag is None:
+            continue
+        if prop.get('list'):
+            values[tag] = [_dict(e).get('value') for e in _list(prop.get('elements'))]
+        else:
+            values[tag] = prop.get('value')
+    return values
+
+
+def _number(value):
+    # NaN and the infinities come as strings; a fact keeps them as None.
+    if isinstance(value, bool):
+        return None
+    return value if isinstance(value, (int, float)) else None
+
+
+def properties(module):
+    result = run(module, 'props', _item_arguments(module))
+    values = _property_values(result.doc.get('properties'))
+    names = _list(values.get(TAG_SENSOR_NAME))
+    readings = _list(values.get(TAG_SENSOR_READING))
+    states = _list(values.get(TAG_SENSOR_STATE))
+    sensors = []
+    for i, name in enumerate(names):
+        sensors.append(dict(index=i, name=_text(name),
+                            reading=_number(readings[i]) if i < len(readings) else None,
+                            state=_number(states[i]) if i < len(states) else None))
+    return result, dict(
+        item=_text(result.doc.get('item')),
+        manufacturer=_text(values.get(TAG_MANUFACTURER)),
+        model=_text(values.get(TAG_MODEL)),
+        serial_number=_text(values.get(TAG_SERIAL_NUMBER)),
+        hardware_revision=_text(values.get(TAG_HARDWARE_REVISION)),
+        firmware_version=_text(values.get(TAG_FIRMWARE_VERSION)),
+        firmware_file_pattern=_text(values.get(TAG_FIRMWARE_FILE_PATTERN)),
+        sensors=sensors,
+    )
+
+
+def status(module):
+    result = run(module, 'status', _item_arguments(module))
+    doc = result.doc
+    lock = _dict(doc.get('update_lock'))
+    pending = doc.get('pending_reboot')
+    pending = _dict(pending) if pending is not None else None
+    holding = _text(lock.get('holding'), 32)
+    return result, dict(
+        update_state=_number(doc.get('state')),
+        update_state_name=_text(doc.get('state_name')),
+        update_message=_text(doc.get('message')),
+        update_lock=holding,
+        update_lock_holder_pid=_number(lock.get('pid')) if holding == 'held' else None,
+        busy=holding == 'held',
+        reboot_pending=doc.get('reboot_pending') is True,
+        pending_reboot=None if pending is None else dict(
+            file=_text(pending.get('file')), version=_text(pending.get('version')),
+            since=_number(pending.get('since'))),
+    )
+
+
+def check(module, path, force):
+    """The plug-in's acceptance check of a file: outcome 'accepted', 'skipped' or 'refused'."""
+    arguments = _item_arguments(module) + [path] + (['--force'] if force else [])
+    result = run(module, 'check', arguments)
+    doc = result.doc
+    return result, dict(
+        outcome=_word(doc.get('outcome'), CHECK_OUTCOMES),
+        model=_text(doc.get('model')),
+        installed_version=_text(doc.get('installed_version')),
+        hresult=_hresult(doc.get('hresult')),
+        hresult_name=_text(doc.get('name'), 128),
+        reason=_text(doc.get('reason')),
+    )
+
+
+def update(module, path, force):
+    """Writes the file: outcome 'applied', 'skipped' or 'failed' (None when qxhost refused before writing)."""
+    arguments = _item_arguments(module) + [path] + (['--force'] if force else [])
+    result = run(module, 'update', arguments)
+    doc = result.doc
+    return result, dict(
+        outcome=_word(doc.get('outcome'), UPDATE_OUTCOMES),
+        installed_version=_text(doc.get('installed_version')),
+        state=_number(doc.get('state')),
+        state_name=_text(doc.get('state_name')),
+        message=_text(doc.get('message')),
+        reboot_required=doc.get('reboot_required') is True,
+        elapsed_seconds=_number(doc.get('elapsed_seconds')),
+    )
+
+
+def selftest(module, mode, force):
+    arguments = _item_arguments(module) + ['--mode', mode] + (['--force'] if force else [])
+    result = run(module, 'selftest', arguments)
+    doc = result.doc
+    return result, dict(
+        passed=doc.get('passed') is True,
+        mode_requested=_number(doc.get('mode_requested')),
+        mode_run=_number(doc.get('mode_run')),
+        hresult=_hresult(doc.get('hresult')),
+        hresult_name=_text(doc.get('name'), 128),
+        result=_text(doc.get('result')),
+    )

@@ -1,0 +1,120 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r'''
+module: qxcntsae_facts
+short_description: Read the embedded controller's identity, firmware, sensors and update state
+description:
+  - Reads the controller through C(qxhost --json) (C(info), C(props), C(status)) and returns it as the fact
+    C(qxcntsae).
+  - Changes nothing on the machine.
+version_added: 21.8.0
+author: Qxonic
+extends_documentation_fragment:
+  - qxonic.qxcntsae.qxhost
+attributes:
+  check_mode:
+    support: full
+    description: The module only reads, so it runs the same in check mode.
+'''
+
+EXAMPLES = r'''
+- name: Read the controller
+  qxonic.qxcntsae.qxcntsae_facts:
+
+- name: Show the installed firmware
+  ansible.builtin.debug:
+    msg: "{{ ansible_facts.qxcntsae.firmware_version }}"
+'''
+
+RETURN = r'''
+ansible_facts:
+  description: Facts about the controller.
+  returned: success
+  type: complex
+  contains:
+    qxcntsae:
+      description: The controller as qxhost reports it.
+      type: dict
+      contains:
+        expert:
+          description: The plug-in's identity (C(id), C(name), C(version), C(programmatic_name)).
+          type: dict
+        item:
+          description: The controller item's name.
+          type: str
+        manufacturer:
+          description: The maker's name.
+          type: str
+        model:
+          description: The controller's model name.
+          type: str
+          sample: QX C-7200
+        serial_number:
+          description: The controller's serial number.
+          type: str
+        hardware_revision:
+          description: The controller's hardware revision.
+          type: str
+        firmware_version:
+          description: The installed firmware version.
+          type: str
+          sample: 21.8.0f158
+        firmware_file_pattern:
+          description: The file names the controller accepts for an update.
+          type: str
+          sample: "*.bin"
+        sensors:
+          description: Each sensor with C(index), C(name), C(reading) (null when not a number) and C(state)
+            (0 good).
+          type: list
+          elements: dict
+        update_state:
+          description: The item's firmware update state as the plug-in reports it in a new process
+            (2 idle, -1 token issued, -3 examining, -2 running, 4 reboot required, 5 failed).
+          type: int
+        update_state_name:
+          description: The update state's name.
+          type: str
+        update_lock:
+          description: qxhost's own update lock on this machine, C(free), C(held), C(stale) or C(unreadable).
+          type: str
+        update_lock_holder_pid:
+          description: The process holding the update lock, when held.
+          type: int
+        busy:
+          description: Whether a qxhost update or self test runs on this machine now.
+          type: bool
+        reboot_pending:
+          description: Whether an applied update waits for a reboot (recorded by qxhost).
+          type: bool
+        pending_reboot:
+          description: The update that waits for the reboot (C(file), C(version), C(since) in seconds since the
+            epoch), or null.
+          type: dict
+'''
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.qxonic.qxcntsae.plugins.module_utils import qxhost
+
+
+def main():
+    module = AnsibleModule(argument_spec=dict(qxhost.COMMON_OPTIONS), supports_check_mode=True)
+    facts = {}
+    for what, read in (('info', qxhost.expert), ('props', qxhost.properties), ('status', qxhost.status)):
+        result, values = read(module)
+        if not result.ok:
+            module.fail_json(msg=qxhost.failure_message('qxhost ' + what, result), **qxhost.failure_fields(result))
+        if what == 'info':
+            facts['expert'] = values
+        else:
+            facts.update(values)
+    module.exit_json(changed=False, ansible_facts=dict(qxcntsae=facts))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,329 @@
+#!/usr/bin/python3
+# The collection's example rollout playbook, run by ansible-playbook against five local hosts,
+# each with its own simulated controller, simulator state file and qxhost records:
+#   rollout_test.py SOURCE_DIR QXHOST QXFW SIMULATIONS_DIR WORK_DIR
+import fcntl
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ansible_env  # noqa: E402
+
+MODEL = 'QX C-7200'
+DEFAULT_VERSION = '21.8.0f158'
+TARGET = '21.8.1f1'
+FAILED_WRITE = -26940
+FAILED_SELFTEST = -26937
+
+# name, installed firmware (None: the simulator's default), write and self-test result, lock held by this test
+HOSTS = [
+    ('qx-older', None, (0, 0), False),
+    ('qx-current', TARGET, (0, 0), False),
+    ('qx-failing', None, (FAILED_WRITE, FAILED_SELFTEST), False),
+    ('qx-busy', None, (0, 0), True),
+    ('qx-newer', '21.9.0f1', (0, 0), False),
+]
+
+# The self-test module on every host, by ansible itself: task status, busy, HRESULT name.
+SELFTEST_EXPECTED = {
+    'qx-older': ('ok', False, 'S_OK'),
+    'qx-current': ('ok', False, 'S_OK'),
+    'qx-failing': ('failed', False, 'E_FAIL'),
+    'qx-busy': ('failed', True, 'QX_E_FW_WRONG_STATE'),
+    'qx-newer': ('ok', False, 'S_OK'),
+}
+
+# Per run, per host: task status, the module's outcome, extra result fields that must match.
+FIRMWARE_TASK = 'Firmware '
+EXPECTED = {
+    'check mode': {
+        'qx-older': ('changed', 'accepted', {}),
+        'qx-current': ('ok', 'installed', {}),
+        'qx-failing': ('changed', 'accepted', {}),
+        'qx-busy': ('failed', 'busy', {'busy': True}),
+        'qx-newer': ('failed', 'refused', {'hresult_name': 'QX_E_FW_OLDER_VERSION'}),
+    },
+    'first run': {
+        'qx-older': ('changed', 'applied', {'reboot_required': True}),
+        'qx-current': ('ok', 'installed', {'reboot_required': False}),
+        'qx-failing': ('failed', 'failed', {'hresult_name': 'E_FAIL', 'reboot_required': False,
+                                            'callback_retries_seen': 0}),
+        'qx-busy': ('failed', 'busy', {'busy': True, 'callback_retries_seen': 1, 'qxhost_rc': 7,
+                                       'hresult_name': 'QX_E_FW_WRONG_STATE'}),
+        'qx-newer': ('failed', 'refused', {'hresult_name': 'QX_E_FW_OLDER_VERSION'}),
+    },
+    'second run': {
+        'qx-older': ('ok', 'installed', {'reboot_required': True}),
+        'qx-current': ('ok', 'installed', {'reboot_required': False}),
+        'qx-failing': ('failed', 'failed', {'hresult_name': 'E_FAIL'}),
+        'qx-busy': ('failed', 'busy', {'busy': True}),
+        'qx-newer': ('failed', 'refused', {'hresult_name': 'QX_E_FW_OLDER_VERSION'}),
+    },
+    'forced downgrade': {
+        'qx-newer': ('changed', 'applied', {'reboot_required': True}),
+    },
+    # Batches of two, the playbook's own failure limit: the batch with failures is the last one.
+    'batches': {
+        'qx-older': ('ok', 'installed', {}),
+        'qx-current': ('ok', 'installed', {}),
+        'qx-failing': ('failed', 'failed', {}),
+        'qx-busy': ('failed', 'busy', {}),
+    },
+}
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print('FAIL: ' + text, file=sys.stderr)
+
+
+def pack_firmware(qxfw, work, version):
+    payload = os.path.join(work, 'payload')
+    with open(payload, 'w') as f:
+        f.write('rollout test image\n')
+    path = os.path.join(work, 'qxc7200-%s.bin' % version)
+    subprocess.run([qxfw, 'pack', '--payload', payload, '--format', '4', '--model', MODEL, '--version', version,
+                    '-o', path], check=True, capture_output=True, timeout=30)
+    return path
+
+
+def host_environment(work, simulations, name, installed, results):
+    folder = os.path.join(work, 'hosts', name)
+    os.makedirs(os.path.join(folder, 'root', 'run', 'qxhost'))
+    config = os.path.join(folder, 'sim.ini')
+    with open(config, 'w') as f:
+        f.write('[firmware]\nduration_ms = 300\nresult = %d\n[selftest]\nresult = %d\n' % results)
+        if installed:
+            f.write('[text]\n0x10000400 = %s\n' % installed)
+    return {
+        'LD_LIBRARY_PATH': '%s:%s' % (simulations, os.path.join(simulations, 'syslatch')),
+        'QXSIM_CONFIG': config,
+        'QXSIM_STATE': os.path.join(folder, 'state'),
+        'QXHOST_ROOT': os.path.join(folder, 'root'),
+    }
+
+
+def hold_update_lock(root):
+    """Holds qxhost's update lock the way a running update does: an open-file-description lock and its record.
+
+    Not a classic record lock: that one ends when this process closes any descriptor of the file, as
+    snapshot() does.
+    """
+    fd = os.open(os.path.join(root, 'run', 'qxhost', 'update.lock'), os.O_RDWR | os.O_CREAT, 0o660)
+    whole_file = struct.pack('@hhqqixxxx', fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0)
+    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, whole_file)
+    record = {'pid': os.getpid(), 'command': 'update', 'item': '', 'file': '/held/by/test.bin',
+              'started': int(time.time()), 'state': -2}
+    os.write(fd, json.dumps(record).encode())
+    return fd
+
+
+def snapshot(folder):
+    """Every file below FOLDER with its bytes: what a run that writes nothing leaves as it was."""
+    files = {}
+    for top, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, 'rb') as f:
+                files[os.path.relpath(path, folder)] = f.read()
+    return files
+
+
+def task_results(doc, prefix):
+    """host -> result of the tasks whose name starts with PREFIX, over every batch's play."""
+    results = {}
+    for play in doc.get('plays', []):
+        for task in play.get('tasks', []):
+            if task.get('task', {}).get('name', '').startswith(prefix):
+                results.update(task.get('hosts', {}))
+    return results
+
+
+def status_of(result):
+    if result.get('failed'):
+        return 'failed'
+    if result.get('skipped'):
+        return 'skipped'
+    return 'changed' if result.get('changed') else 'ok'
+
+
+def check_run(label, doc, rc):
+    firmware = task_results(doc, FIRMWARE_TASK)
+    expected = EXPECTED[label]
+    if set(firmware) != set(expected):
+        fail('%s: the firmware task ran on %s, expected %s' % (label, sorted(firmware), sorted(expected)))
+    for host, (status, outcome, fields) in expected.items():
+        result = firmware.get(host, {})
+        if status_of(result) != status or result.get('outcome') != outcome:
+            fail('%s: %s is %s/%s, expected %s/%s: %s' % (label, host, status_of(result), result.get('outcome'),
+                                                           status, outcome, result.get('msg')))
+        for key, value in fields.items():
+            if result.get(key) != value:
+                fail('%s: %s has %s=%r, expected %r' % (label, host, key, result.get(key), value))
+        if status == 'failed' and not result.get('msg'):
+            fail('%s: %s failed without a message' % (label, host))
+    changed = sorted(h for h, s in doc.get('stats', {}).items() if s.get('changed'))
+    wanted = sorted(h for h, (status, _, _) in expected.items() if status == 'changed')
+    if changed != wanted:
+        fail('%s: changed hosts %s, expected %s' % (label, changed, wanted))
+    wanted_rc = 2 if any(s == 'failed' for s, _, _ in expected.values()) else 0
+    if rc != wanted_rc:
+        fail('%s: ansible-playbook exit code %d, expected %d' % (label, rc, wanted_rc))
+    return firmware
+
+
+def check_selftest(doc, rc):
+    results = task_results(doc, '')
+    for host, (status, busy, name) in SELFTEST_EXPECTED.items():
+        result = results.get(host, {})
+        got = (status_of(result), result.get('busy'), result.get('hresult_name'))
+        if got != (status, busy, name):
+            fail('self test: %s is %s, expected %s: %s' % (host, got, (status, busy, name), result.get('msg')))
+    if rc != 2:
+        fail('self test: ansible exit code %d, expected 2' % rc)
+
+
+def qxhost_json(qxhost, env, command):
+    done = subprocess.run([qxhost, '--json', command], env=dict(os.environ, **env), capture_output=True, text=True,
+                          timeout=30, stdin=subprocess.DEVNULL)
+    return json.loads(done.stdout)
+
+
+# The few qxhost JSON keys and property tags the facts are compared with.
+def qxhost_view(qxhost, env):
+    info = qxhost_json(qxhost, env, 'info')
+    props = qxhost_json(qxhost, env, 'props')
+    status = qxhost_json(qxhost, env, 'status')
+    values = {}
+    for prop in props['properties']:
+        values[prop['tag']] = [e['value'] for e in prop['elements']] if prop['list'] else prop['value']
+    return {
+        'expert': info['expert'],
+        'item': props['item'],
+        'manufacturer': values['0x01004000'],
+        'model': values['0x01006000'],
+        'serial_number': values['0x01007000'],
+        'hardware_revision': values['0x01075000'],
+        'firmware_version': values['0x0102F000'],
+        'firmware_file_pattern': values['0x0104B000'],
+        'sensors': [{'index': i, 'name': n, 'reading': r, 'state': s} for i, (n, r, s) in
+                    enumerate(zip(values['0x01065000'], values['0x0102E000'], values['0x01089000']))],
+        'update_state': status['state'],
+        'update_lock': status['update_lock']['holding'],
+        'reboot_pending': status['reboot_pending'],
+    }
+
+
+def check_facts(label, doc, qxhost, envs):
+    facts = task_results(doc, 'Read the controller')
+    for host, env in envs.items():
+        got = facts.get(host, {}).get('ansible_facts', {}).get('qxcntsae')
+        if got is None:
+            fail('%s: no qxcntsae facts for %s: %s' % (label, host, facts.get(host, {}).get('msg')))
+            continue
+        for key, value in qxhost_view(qxhost, env).items():
+            if got.get(key) != value:
+                fail('%s: %s fact %s=%r, qxhost says %r' % (label, host, key, got.get(key), value))
+    return facts
+
+
+def main():
+    source, qxhost, qxfw, simulations, work = sys.argv[1:6]
+    playbook_program = ansible_env.require('ansible-playbook')
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    env = ansible_env.environment(work, os.path.join(source, 'ansible'))
+    firmware = pack_firmware(qxfw, work, TARGET)
+
+    envs, folders, hosts = {}, {}, {}
+    held = []
+    for name, installed, results, busy in HOSTS:
+        envs[name] = host_environment(work, simulations, name, installed, results)
+        folders[name] = os.path.join(work, 'hosts', name)
+        if busy:
+            held.append(hold_update_lock(envs[name]['QXHOST_ROOT']))
+        hosts[name] = {'ansible_connection': 'local', 'ansible_python_interpreter': '/usr/bin/python3',
+                       'qx_environment': envs[name]}
+    # A machine at the version needs no file.
+    hosts['qx-current']['qx_firmware_file'] = os.path.join(work, 'absent', 'qxc7200-%s.bin' % TARGET)
+    inventory = os.path.join(work, 'inventory.json')
+    with open(inventory, 'w') as f:
+        json.dump({'qxcntsae': {'hosts': hosts, 'vars': {
+            'qx_qxhost': qxhost, 'qx_firmware_file': firmware, 'qx_firmware_version': TARGET}}}, f)
+
+    # By its collection name, as an operator runs it.
+    playbook = 'qxonic.qxcntsae.rollout'
+    # One batch and no early stop, so that every host's outcome is seen; one quick retry for the busy one.
+    extra = {'qx_batch': len(HOSTS), 'qx_max_fail_percentage': 100, 'qx_busy_retries': 1, 'qx_busy_delay': 0}
+
+    def playbook_run(label, *arguments, **more):
+        argv = [playbook_program, '-i', inventory, playbook, '-e', json.dumps(dict(extra, **more))] + list(arguments)
+        rc, doc, stderr = ansible_env.run_json(argv, env, work)
+        # Kept for reading when a check fails.
+        with open(os.path.join(work, label.replace(' ', '-') + '.json'), 'w') as f:
+            json.dump({'rc': rc, 'result': doc, 'stderr': stderr}, f, indent=1)
+        return rc, doc, stderr
+
+    before = {name: snapshot(folder) for name, folder in folders.items()}
+    rc, doc, _ = playbook_run('check mode', '--check')
+    check_run('check mode', doc, rc)
+    for name, folder in folders.items():
+        if snapshot(folder) != before[name]:
+            fail('check mode: files of %s changed: %s' % (name, sorted(set(snapshot(folder)) ^ set(before[name]))
+                                                          or 'contents'))
+    facts = check_facts('check mode', doc, qxhost, envs)
+    for name, installed, _, busy in HOSTS:
+        got = facts.get(name, {}).get('ansible_facts', {}).get('qxcntsae', {})
+        if got.get('firmware_version') != (installed or DEFAULT_VERSION) or got.get('model') != MODEL:
+            fail('check mode: %s facts show %r %r' % (name, got.get('model'), got.get('firmware_version')))
+        if got.get('busy') != busy or (busy and got.get('update_lock_holder_pid') != os.getpid()):
+            fail('check mode: %s facts busy=%r pid=%r' % (name, got.get('busy'), got.get('update_lock_holder_pid')))
+
+    rc, doc, _ = playbook_run('first run')
+    results = check_run('first run', doc, rc)
+    message = results.get('qx-failing', {}).get('msg', '')
+    if 'E_FAIL' not in message or 'failed to update' not in message:
+        fail('first run: the failing host\'s message lacks the controller\'s words: %r' % message)
+    if not results.get('qx-busy', {}).get('msg', '').startswith('busy:'):
+        fail('first run: the busy host is not reported as busy: %r' % results.get('qx-busy', {}).get('msg'))
+    written = qxhost_view(qxhost, envs['qx-older'])
+    if written['firmware_version'] != TARGET or not written['reboot_pending']:
+        fail('first run: qxhost on qx-older shows %r, reboot pending %r' % (written['firmware_version'],
+                                                                          written['reboot_pending']))
+
+    rc, doc, _ = playbook_run('second run')
+    check_run('second run', doc, rc)
+    check_facts('second run', doc, qxhost, envs)
+
+    rc, doc, _ = playbook_run('forced downgrade', '--limit', 'qx-newer', qx_force=True)
+    check_run('forced downgrade', doc, rc)
+
+    del extra['qx_max_fail_percentage']
+    rc, doc, _ = playbook_run('batches', qx_batch=2, qx_busy_retries=0)
+    check_run('batches', doc, rc)
+    batches = [p for p in doc.get('plays', []) if p.get('tasks')]
+    if len(batches) != 2:
+        fail('batches: %d batches ran, expected 2' % len(batches))
+
+    selftest = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'selftest.yml')
+    rc, doc, _ = ansible_env.run_json([playbook_program, '-i', inventory, selftest], env, work)
+    check_selftest(doc, rc)
+
+    for fd in held:
+        os.close(fd)
+    if failures:
+        print('%d check(s) failed' % len(failures), file=sys.stderr)
+        return 1
+    print("rollout playbook and self test: every run as expected on %d hosts" % len(HOSTS))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
