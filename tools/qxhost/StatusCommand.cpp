@@ -24,6 +24,7 @@ class StatusCommand final : public Command {
 
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
+    output.Know("item", item);
     const UpdateStatus status = QueryUpdateStatus(session.Firmware(), item);
     // The plug-in knows only this process; the tool's records tell of the others.
     const UpdateLockView lock = ReadUpdateLock();

@@ -85,6 +85,8 @@ class UpdateCommand final : public Command {
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    output.Know("item", item);
+    output.Know("file", file);
     // Before anything else, so a second updater learns at once that it must wait.
     UpdateLock lock(Name(), item, file);
     ActivityRecord activity(output, Name(), item, file);
@@ -106,7 +108,11 @@ class UpdateCommand final : public Command {
     const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
     ULONG size = 0;
     Check(image->GetByteCount(&size), "GetByteCount");
-    activity.SetVersions(FileVersionOf(image.get(), size, facts), facts.installedVersion);
+    const std::string fileVersion = FileVersionOf(image.get(), size, facts);
+    output.Know("model", facts.model);
+    output.Know("installed_version", facts.installedVersion);
+    output.Know("file_version", fileVersion);
+    activity.SetVersions(fileVersion, facts.installedVersion);
     activity.Started();
     if (!force_) {
       WarnWhileRebootPending(firmware, item);
@@ -122,6 +128,7 @@ class UpdateCommand final : public Command {
     body["force"] = force_;
     body["model"] = facts.model;
     body["installed_version"] = facts.installedVersion;
+    body["file_version"] = fileVersion;
     if (!output.Json()) {
       output.Out() << "item:     " << item << " (" << facts.model << ", firmware " << facts.installedVersion
                    << ")\nfile:     " << file << " (" << size << " bytes)\n"
@@ -148,7 +155,7 @@ class UpdateCommand final : public Command {
           firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
                                         qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
       if (begun == QX_E_FW_WRONG_STATE) RefuseBusyActionLock();
-      if (FAILED(begun)) Refuse(UpdateStep::Begin, begun, "BeginFirmwareUpdate");
+      if (FAILED(begun)) RefuseBegin(begun, image.get(), size, facts, output);
 
       display.Show(UpdatePhase::Examining, Clock::now() - start);
       updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0, qx::util::ToWide(file).c_str(),
@@ -238,6 +245,24 @@ class UpdateCommand final : public Command {
                       "machine with the simulated package) as a member of the group qxlatch.");
   }
 
+  // The plug-in answers a file it cannot parse with a bare E_FAIL; the rules it
+  // applies, run here on the same bytes, say what is wrong with the file.
+  [[noreturn]] static void RefuseBegin(HRESULT hr, ItqSysFirmwareImage* image, ULONG size, const ControllerFacts& facts,
+                                       const Output& output) {
+    const std::uint8_t* bytes = nullptr;
+    if (hr == E_FAIL && SUCCEEDED(image->GetBytes(&bytes)) && bytes != nullptr) {
+      const fw::FirmwareAcceptanceReport report =
+          fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, true);
+      for (const fw::FirmwareRuleVerdict& verdict : report.rules) {
+        if (verdict.outcome != fw::FirmwareRuleOutcome::Failed) continue;
+        output.Know("file_check", {{"rule", verdict.rule}, {"sentence", verdict.sentence}});
+        throw HostFailure(hr, ExitCode::kRefused, "BeginFirmwareUpdate, " + verdict.rule + ": " + verdict.sentence,
+                          "The firmware file is damaged or not a firmware file; get a fresh copy of the file.");
+      }
+    }
+    Refuse(UpdateStep::Begin, hr, "BeginFirmwareUpdate");
+  }
+
   [[noreturn]] static void Refuse(UpdateStep step, HRESULT hr, const char* call) {
     throw HostFailure(hr, KindOfCallFailure(hr), call, UpdateRefusalSentence(step, hr));
   }
@@ -275,13 +300,13 @@ class UpdateCommand final : public Command {
       output.FailedResult(
           body, text, E_FAIL,
           status.message.empty() ? "The controller did not apply the firmware; try the update again." : status.message,
-          detail);
-    } else {
-      output.FailedResult(body, text, E_UNEXPECTED,
-                          "The item ended the update in a state qxhost does not expect; check `qxhost status`.",
-                          detail);
+          detail, ExitCode::kRefused);
+      return ExitCode::kRefused;
     }
-    return ExitCode::kRefused;
+    output.FailedResult(body, text, E_UNEXPECTED,
+                        "The item ended the update in a state qxhost does not expect; check `qxhost status`.", detail,
+                        ExitCode::kDriverFailure);
+    return ExitCode::kDriverFailure;
   }
 
   FirmwareFileArguments arguments_;
