@@ -155,12 +155,14 @@ class UpdateCommand final : public Command {
           firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
                                         qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
       if (begun == QX_E_FW_WRONG_STATE) RefuseBusyActionLock();
-      if (FAILED(begun)) RefuseBegin(begun, image.get(), size, facts, output);
+      if (FAILED(begun))
+        RefuseFile(UpdateStep::Begin, "BeginFirmwareUpdate", begun, image.get(), size, facts, force_, output);
 
       display.Show(UpdatePhase::Examining, Clock::now() - start);
       updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0, qx::util::ToWide(file).c_str(),
                                          image.get());
-      if (FAILED(updated)) Refuse(UpdateStep::Update, updated, "UpdateFirmware");
+      if (FAILED(updated))
+        RefuseFile(UpdateStep::Update, "UpdateFirmware", updated, image.get(), size, facts, force_, output);
       body["hresult"] = HexOf(updated);
 
       status = QueryUpdateStatus(firmware, item);
@@ -247,20 +249,24 @@ class UpdateCommand final : public Command {
 
   // The plug-in answers a file it cannot parse with a bare E_FAIL; the rules it
   // applies, run here on the same bytes, say what is wrong with the file.
-  [[noreturn]] static void RefuseBegin(HRESULT hr, ItqSysFirmwareImage* image, ULONG size, const ControllerFacts& facts,
-                                       const Output& output) {
+  [[noreturn]] static void RefuseFile(UpdateStep step, const char* call, HRESULT hr, ItqSysFirmwareImage* image,
+                                      ULONG size, const ControllerFacts& facts, bool force, const Output& output) {
     const std::uint8_t* bytes = nullptr;
     if (hr == E_FAIL && SUCCEEDED(image->GetBytes(&bytes)) && bytes != nullptr) {
       const fw::FirmwareAcceptanceReport report =
-          fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, true);
+          fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force);
       for (const fw::FirmwareRuleVerdict& verdict : report.rules) {
         if (verdict.outcome != fw::FirmwareRuleOutcome::Failed) continue;
         output.Know("file_check", {{"rule", verdict.rule}, {"sentence", verdict.sentence}});
-        throw HostFailure(hr, ExitCode::kRefused, "BeginFirmwareUpdate, " + verdict.rule + ": " + verdict.sentence,
-                          "The firmware file is damaged or not a firmware file; get a fresh copy of the file.");
+        const bool unreadable =
+            verdict.rule == "CheckFirstLine" || verdict.rule == "ValidateImagePresent" || verdict.rule == "ParseHeader";
+        throw HostFailure(hr, ExitCode::kRefused, std::string(call) + ", " + verdict.rule + ": " + verdict.sentence,
+                          unreadable ? "The firmware file is damaged or not a firmware file; get a fresh copy of "
+                                       "the file."
+                                     : UpdateRefusalSentence(step, hr));
       }
     }
-    Refuse(UpdateStep::Begin, hr, "BeginFirmwareUpdate");
+    Refuse(step, hr, call);
   }
 
   [[noreturn]] static void Refuse(UpdateStep step, HRESULT hr, const char* call) {

@@ -32,7 +32,7 @@ class QxhostCommandLine : public ::testing::Test {
     EXPECT_EQ(run.exitCode, expectedExit) << run.out << run.err;
     const nlohmann::json body = run.Json();
     if (body.is_object()) {
-      EXPECT_EQ(body.value("schema", ""), "qxhost/1");
+      EXPECT_EQ(body.value("schema", ""), "qxhost/2");
     }
     return body;
   }
@@ -178,13 +178,26 @@ TEST_F(QxhostCommandLine, APluginThatCannotBeLoadedIsReportedWithTheLoadersText)
 
 TEST_F(QxhostCommandLine, WithoutAControllerThereAreNoItemsAndItemCommandsSayWhy) {
   host_.Configure("[faults]\nQXCNTDRV_openController = -26937\n");
-  EXPECT_EQ(RunJson({"items"}).at("items"), nlohmann::json::array());
-  const std::vector<std::string> commands[] = {{"props"}, {"selftest"}, {"status"}, {"watch", "--count", "1"}};
+  const std::vector<std::string> commands[] = {{"items"},    {"props"},  {"props", "--all"},
+                                               {"selftest"}, {"status"}, {"watch", "--count", "1"}};
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command.front());
     const nlohmann::json body = RunJson(command, 4);
     ExpectError(body, "0x80040375", "QX_E_ITEM_NOT_EXIST");
-    EXPECT_TRUE(Contains(body["error"].value("message", ""), "libqxcntdrv.so.1"));
+    EXPECT_TRUE(Contains(body["error"].value("message", ""), "libqxcntdrv.so.1 was found but reports no controller"))
+        << body.dump();
+  }
+}
+
+TEST_F(QxhostCommandLine, WithoutADriverThereAreNoItemsAndTheAdviceSaysToInstallIt) {
+  // Only the lock service, which the plug-in links; no driver.
+  const std::string loaderPath = QXHOST_SIMULATOR_DIR;
+  host_.SetLoaderPath(loaderPath.substr(loaderPath.find(':') + 1));
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"items"}, {"props"}}) {
+    SCOPED_TRACE(command.front());
+    const nlohmann::json body = RunJson(command, 4);
+    ExpectError(body, "0x80040375", "QX_E_ITEM_NOT_EXIST");
+    EXPECT_TRUE(Contains(body["error"].value("message", ""), "No controller driver found")) << body.dump();
   }
 }
 
@@ -197,7 +210,7 @@ TEST_F(QxhostCommandLine, SelfTestReportsTheDriversResult) {
   };
   const Case cases[] = {
       {"passes", "0", 0, "0x00000000"},
-      {"fails in the controller", "-26937", 5, "0x80004005"},
+      {"fails in the controller", "-26937", 9, "0x80004005"},
       {"not supported", "-26932", 5, "0x80004001"},
   };
   for (const Case& c : cases) {
@@ -210,6 +223,11 @@ TEST_F(QxhostCommandLine, SelfTestReportsTheDriversResult) {
       EXPECT_EQ(body.value("mode_run", 0u), 3u);
     } else {
       EXPECT_EQ(body["error"].value("hresult", ""), c.hresult);
+      // A test that ran and failed says so; one the item turned down is no verdict.
+      EXPECT_EQ(body.contains("passed"), c.exitCode == 9) << body.dump();
+      if (body.contains("passed")) {
+        EXPECT_FALSE(body.value("passed", true));
+      }
     }
   }
 }
@@ -239,7 +257,7 @@ TEST_F(QxhostCommandLine, WatchRereadsTheSensorsOnceASample) {
   ASSERT_EQ(samples.size(), 3u) << run.out;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(samples[i].value("schema", ""), "qxhost/1");
+    EXPECT_EQ(samples[i].value("schema", ""), "qxhost/2");
     EXPECT_EQ(samples[i].value("sample", 0u), i + 1);
     const nlohmann::json expected = {{"index", 0}, {"name", "CPU Temp"}, {"reading", 85.0}, {"state", 3}};
     EXPECT_EQ(samples[i].at("sensors"), nlohmann::json::array({expected}));

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "tools/qxhost/HResultText.h"
+#include "tools/common/HResultText.h"
 #include "tools/qxhost/TextFormat.h"
 #include "tools/qxhost/UpdateState.h"
 
@@ -44,14 +44,14 @@ TEST(HResultText, EveryCodeOfTheSystemHasANameAndOneSentence) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    const qxhost::HResultText text = qxhost::DescribeHResult(row.hr);
+    const qxtools::HResultText text = qxtools::DescribeHResult(row.hr);
     EXPECT_STREQ(text.name, row.name);
     const std::string sentence = text.sentence;
     ASSERT_FALSE(sentence.empty());
     EXPECT_EQ(sentence.back(), '.');
   }
-  EXPECT_STREQ(qxhost::DescribeHResult(hostapi::Hr(0x80041234)).name, "unknown failure");
-  EXPECT_STREQ(qxhost::DescribeHResult(7).name, "unknown success");
+  EXPECT_STREQ(qxtools::DescribeHResult(hostapi::Hr(0x80041234)).name, "unknown failure");
+  EXPECT_STREQ(qxtools::DescribeHResult(7).name, "unknown success");
 }
 
 TEST(UpdateState, StatesHaveTheirNamesAndTheRestIsUnknown) {
