@@ -72,7 +72,9 @@ ProcessResult QxhostProcess::RunProgram(const std::string& program, const std::v
   if (!config_.empty()) command += " QXSIM_CONFIG=" + Quote(config_);
   command += " " + Quote(program);
   for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr")) + " </dev/null";
+  std::ofstream(Path("stdout"), std::ios::trunc);
+  command +=
+      " >" + Quote(stdoutPath_.empty() ? Path("stdout") : stdoutPath_) + " 2>" + Quote(Path("stderr")) + " </dev/null";
   const int status = std::system(command.c_str());
   ProcessResult result;
   EXPECT_TRUE(WIFEXITED(status)) << command;
