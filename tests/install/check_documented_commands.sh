@@ -144,5 +144,23 @@ for tool in qxhost qxfw; do
   grep -nE '[A-Z]+:[A-Z]+|\(1x\)' "$page" && fail "$name shows parser artefacts"
 done
 
+# The operator guide's way to a firmware file for the simulated controller, run for real as far as qxfw goes.
+guide="$source/docs/operator-guide.md"
+block=$(awk '/^## Making a firmware file for the simulated controller/ {on = 1; next} /^## / {on = 0}
+             on && /^```/ {fenced = !fenced; next} on && fenced' "$guide")
+[ -n "$block" ] || fail "docs/operator-guide.md shows no way to make a firmware file with qxfw pack"
+grep -q '^qxfw pack ' <<<"$block" || fail "docs/operator-guide.md: the firmware file is not made with qxfw pack"
+work="$cache/guide"
+mkdir -p "$work"
+verdict=""
+while IFS= read -r line; do
+  case "$line" in
+    printf* | qxfw*)
+      out=$(cd "$work" && qxfw() { "${tool_path[qxfw]}" "$@"; } && eval "$line" 2>&1) || fail "docs/operator-guide.md: '$line' fails: $out"
+      verdict+=$out ;;
+  esac
+done <<<"$block"
+grep -q "verdict: *accepted" <<<"$verdict" || fail "docs/operator-guide.md: the packed file is not accepted: $verdict"
+
 ((failures == 0)) || { echo "$failures documented command(s) do not match the tools" >&2; exit 1; }
 echo "documented commands match the tools"
