@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <regex>
 #include <string>
 
 #include "tools/common/HResultText.h"
@@ -10,6 +13,26 @@
 #include "tools/qxhost/UpdateState.h"
 
 namespace {
+
+// The operator guide's HRESULT table says what the tool prints: each row's name
+// and the tool's sentence for that code (a row may add to it), every row a code.
+TEST(HResultText, TheOperatorGuidesTableIsTheOneTheToolPrints) {
+  std::ifstream guide(QX_OPERATOR_GUIDE);
+  ASSERT_TRUE(guide) << QX_OPERATOR_GUIDE;
+  const std::regex row(R"(^\| (0x[0-9A-F]{8}) \| ([A-Z0-9_]+) \| (.*) \|$)");
+  std::size_t rows = 0;
+  for (std::string line; std::getline(guide, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) continue;
+    ++rows;
+    SCOPED_TRACE(line);
+    const auto hr = static_cast<HRESULT>(std::strtoul(match[1].str().c_str(), nullptr, 16));
+    const qxtools::HResultText text = qxtools::DescribeHResult(hr);
+    EXPECT_EQ(match[2].str(), text.name);
+    EXPECT_EQ(match[3].str().rfind(text.sentence, 0), 0u) << "the tool prints: " << text.sentence;
+  }
+  EXPECT_EQ(rows, 24u) << "one row for each code the tool names";
+}
 
 TEST(HResultText, EveryCodeOfTheSystemHasANameAndOneSentence) {
   struct Row {
