@@ -85,7 +85,7 @@ TEST_F(QxhostCommandLine, ItemsListsTheController) {
   EXPECT_EQ(text.out, std::string(kItem) + "\n");
 }
 
-TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesListsAndNaN) {
+TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesUnitsListsAndUnprovidedValues) {
   const nlohmann::json body = RunJson({"props"});
   EXPECT_EQ(body.value("item", ""), kItem);
   struct Expected {
@@ -99,10 +99,8 @@ TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesListsAndNaN) {
       {"0x01006000", "model name", "string", "QX C-7200"},
       {"0x0102F000", "firmware version", "string", "21.8.0f158"},
       {"0x0104A000", "firmware files accepted", "bool", true},
-      {"0x0102A000", nullptr, "int32", -500},
-      {"0x01037000", nullptr, "uint32", 0x00150005},
-      {"0x01022000", nullptr, "guid", "{62D12178-F446-44B6-8100-2EC8A1E93861}"},
-      {"0x01066000", nullptr, "double", "NaN"},
+      {"0x0102A000", "host constant 0x0102A000", "int32", -500},
+      {"0x01037000", "host constant 0x01037000", "uint32", 0x00150005},
   };
   for (const Expected& row : plain) {
     SCOPED_TRACE(row.tag);
@@ -113,8 +111,21 @@ TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesListsAndNaN) {
     EXPECT_EQ(entry["value"], row.value);
   }
 
+  // Every tag the item publishes has a name.
+  for (const nlohmann::json& entry : body.at("properties")) {
+    EXPECT_TRUE(entry["name"].is_string()) << entry.dump();
+  }
+  const nlohmann::json guids = Entry(body, "0x01022000");
+  ASSERT_TRUE(guids.is_object());
+  EXPECT_EQ(guids["elements"][0]["value"], "{62D12178-F446-44B6-8100-2EC8A1E93861}");
+  // The sensors' further values are placeholders the controller never fills.
+  const nlohmann::json further = Entry(body, "0x01066000");
+  ASSERT_TRUE(further.is_object());
+  EXPECT_EQ(further["elements"][0]["value"], nullptr);
+
   const nlohmann::json records = Entry(body, "0x1C00F000");
   ASSERT_TRUE(records.is_object());
+  EXPECT_EQ(records.value("unit", ""), "bytes");
   EXPECT_TRUE(records.value("list", false));
   ASSERT_EQ(records.at("elements").size(), 2u);
   EXPECT_EQ(records["elements"][1].value("tag", ""), "0x1C00F001");
@@ -123,8 +134,9 @@ TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesListsAndNaN) {
 
   const ProcessResult text = host_.Run({"props"});
   EXPECT_EQ(text.exitCode, 0);
-  for (const char* line : {"0x01006000  model name", "0x0102E000  sensor reading              list       1 element",
-                           "  [0]                                   double     47", "double     NaN"}) {
+  for (const char* line :
+       {"0x01006000  model name", "0x0102E000  sensor reading              list       1 element",
+        "  [0]                                   double     47", "double     not provided", "bytes"}) {
     SCOPED_TRACE(line);
     EXPECT_TRUE(Contains(text.out, line)) << text.out;
   }
