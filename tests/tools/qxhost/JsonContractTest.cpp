@@ -102,6 +102,13 @@ const ContractCase kCases[] = {
      "\"hresult\":\"0x00000001\",\"installed_version\""},
     {"inspect_refused", kQxfw, {"inspect", "@other", "--model", kModel, "--json"}, 4, "QX_E_FW_WRONG_ITEM"},
     {"inspect_truncated", kQxfw, {"inspect", "@cut", "--json"}, 4, "\"outcome\":\"invalid\""},
+    // A header number the file does not hold as one: null, and the text beside it.
+    {"inspect_not_firmware", kQxfw, {"inspect", "@junk", "--json"}, 4, "\"file_crc\":null,\"file_crc_text\":\"\""},
+    {"inspect_number_as_text",
+     kQxfw,
+     {"inspect", "@text", "--json"},
+     4,
+     "\"file_format\":null,\"file_format_text\":\"four\""},
     {"inspect_missing_file", kQxfw, {"inspect", "@missing", "--json"}, 3, "\"kind\":\"file error\""},
     {"inspect_directory", kQxfw, {"inspect", "@dir", "--json"}, 3, "not a regular file"},
     {"inspect_oversized", kQxfw, {"inspect", "@big", "--json"}, 4, "\"kind\":\"refused\""},
@@ -126,6 +133,11 @@ class JsonContract : public ::testing::TestWithParam<ContractCase> {
     std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     std::ofstream(host_.Path("cut.bin"), std::ios::binary) << bytes.substr(0, 20);
     std::ofstream(host_.Path("junk.bin"), std::ios::binary) << "not a firmware file\n";
+    const std::string format = "FileFormat::4";
+    const std::size_t at = bytes.find(format);
+    ASSERT_NE(at, std::string::npos);
+    std::ofstream(host_.Path("text.bin"), std::ios::binary)
+        << bytes.substr(0, at) + "FileFormat::four" + bytes.substr(at + format.size());
     std::filesystem::create_directory(host_.Path("dir.bin"));
     // Sparse: larger than any image's 32-bit byte count, without the disk space.
     std::filesystem::resize_file((std::ofstream(host_.Path("big.bin")), host_.Path("big.bin")),
