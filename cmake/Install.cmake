@@ -55,6 +55,8 @@ foreach(tool qxhost qxfw)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/operator-guide.md ${CMAKE_SOURCE_DIR}/docs/architecture.md
   DESTINATION ${QX_INSTALL_TOOLS_DOCDIR} COMPONENT tools)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/schemas/qxhost-2.schema.json ${CMAKE_SOURCE_DIR}/docs/schemas/qxfw-1.schema.json
+  DESTINATION ${QX_INSTALL_TOOLS_DOCDIR}/schemas COMPONENT tools)
 
 # Debian policy: each package's copyright file and its changelog, compressed as
 # dpkg expects (gzip -9n, so the build is reproducible); the plug-in's lintian override.

@@ -1,19 +1,18 @@
-# Manual pages made from the tools' own --help, so the page and the tool cannot disagree.
+# Manual pages, written by hand (docs/man/<tool>.1.in) with the version and the
+# installed plug-in path filled in; the documented-commands test holds them to the
+# tools' --help and exit codes.
 find_program(QX_GZIP gzip REQUIRED)
 
 # qx_man_page(tool): builds <build>/man/<tool>.1.gz and sets QX_MAN_PAGE_<tool> to it.
 function(qx_man_page tool)
   set(page ${CMAKE_BINARY_DIR}/man/${tool}.1)
-  # The help shows the build tree's default plug-in path; the page shows the installed one.
-  set(from "$<TARGET_FILE_DIR:${tool}>/../lib/")
-  set(to "${CMAKE_INSTALL_FULL_BINDIR}/${QX_PLUGIN_RELATIVE_TO_BIN}/")
+  set(VERSION ${PROJECT_VERSION})
+  set(PLUGIN_PATH "${CMAKE_INSTALL_FULL_LIBDIR}/libqxcntsae.so.1")
+  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${tool}.1.in ${page} @ONLY)
   add_custom_command(OUTPUT ${page}.gz
-    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${tool}> -DNAME=${tool} -DVERSION=${PROJECT_VERSION}
-            -DFROM=${from} -DTO=${to} -DDOCDIR=${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/qxcntsae-tools
-            -DOUTPUT=${page} -P ${CMAKE_SOURCE_DIR}/docs/man/HelpToMan.cmake
-    COMMAND ${QX_GZIP} -9nf ${page}
-    DEPENDS ${tool} ${CMAKE_SOURCE_DIR}/docs/man/HelpToMan.cmake
-    COMMENT "Manual page ${tool}.1 from ${tool} --help"
+    COMMAND ${QX_GZIP} -9nc ${page} > ${page}.gz
+    DEPENDS ${page}
+    COMMENT "Manual page ${tool}.1"
     VERBATIM)
   add_custom_target(${tool}_man ALL DEPENDS ${page}.gz)
   set(QX_MAN_PAGE_${tool} ${page}.gz PARENT_SCOPE)

@@ -92,5 +92,78 @@ for doc in "$source/README.md" "$source"/docs/*.md; do
   done < <(code_of "$doc")
 done
 
+# The manual pages: roff as plain text, one line each.
+roff_text() {
+  sed -E 's/\\f[BIRP]//g; s/\\-/-/g; s/\\&//g; s/^\.(B|I|BR|RB|BI|IB|IR|RI) //; s/^\.(SH|SS) /== /; s/^\.[a-zA-Z]+.*$//; s/"//g' "$1"
+}
+tags_of() {  # tags_of FILE NAME: the tag line of each .TP paragraph of that section, as text
+  awk -v name="$2" '/^\.SH / {on = substr($0, 5) == name; next} on && tp {print} {tp = on && $0 == ".TP"}' "$1" |
+    sed -E 's/\\f[BIRP]//g; s/\\-/-/g; s/^\.(B|I|BR|RB|BI|IB|IR|RI) //; s/"//g'
+}
+section_of() {  # section_of FILE NAME: the lines of that section
+  roff_text "$1" | awk -v name="== $2" '$0 == name {on = 1; next} /^== / {on = 0} on && NF'
+}
+exit_codes_of() {  # the numbers an ExitCode.h enum assigns
+  grep -oE '^  k[A-Za-z]+ = [0-9]+' "$1" | awk '{print $3}' | sort -n | tr '\n' ' '
+}
+for tool in qxhost qxfw; do
+  page="$source/docs/man/$tool.1.in"
+  name="docs/man/$tool.1.in"
+  [ -f "$page" ] || { fail "$name is missing"; continue; }
+  for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" FILES ENVIRONMENT EXAMPLES "SEE ALSO"; do
+    grep -qx "\.SH $section" "$page" || grep -qx "\.SH \"$section\"" "$page" || fail "$name has no $section section"
+  done
+  # Every command the page describes, and every example, is a command line the tool takes.
+  while read -r command rest; do
+    [[ "$command" =~ ^[a-z][a-z-]*$ ]] || continue
+    read -r -a words <<<"$command $(sed -E 's/\[|\]|\.\.\.//g' <<<"$rest")"
+    check_invocation "$name COMMANDS: $command" "$tool" "${words[@]}"
+  done < <(tags_of "$page" COMMANDS)
+  while IFS= read -r example; do
+    read -r -a words <<<"$example"
+    [ "${words[0]}" = sudo ] && words=("${words[@]:1}")
+    [ "${words[0]}" = "$tool" ] || { fail "$name EXAMPLES: '$example' does not run $tool"; continue; }
+    check_invocation "$name EXAMPLES: $example" "$tool" "${words[@]:1}"
+  done < <(section_of "$page" EXAMPLES)
+  # Every option the page names is in the tool's help or one of its commands'.
+  all_help=$(help "$tool"; for c in $(commands_of "$tool"); do help "$tool" "$c"; done)
+  for option in $(roff_text "$page" | grep -oE '(^|[ [(])--?[a-z][a-z-]*' | grep -oE -- '--?[a-z][a-z-]*' | sort -u); do
+    [ "$option" = "-" ] && continue
+    grep -qE -- "(^|[ ,])${option}([ =,]|$)" <<<"$all_help" || fail "$name names $option, which $tool does not have"
+  done
+  # EXIT STATUS lists exactly the codes ExitCode.h defines, as --help does.
+  documented=$(section_of "$page" "EXIT STATUS" | grep -xE '[0-9]+' | sort -n | tr '\n' ' ')
+  defined=$(exit_codes_of "$source/tools/$tool/ExitCode.h")
+  [ "$documented" = "$defined" ] || fail "$name EXIT STATUS lists '$documented', ExitCode.h defines '$defined'"
+  helped=$(help "$tool" | awk '/^Exit codes:/ {on = 1; next} on && /^ *[0-9]+  / {print $1}' | sort -n | tr '\n' ' ')
+  [ "$helped" = "$defined" ] || fail "$tool --help lists exit codes '$helped', ExitCode.h defines '$defined'"
+  readme="$source/tools/$tool/README.md"
+  if [ -f "$readme" ]; then
+    listed=$(awk '/^## Exit codes/ {on = 1; next} /^## / {on = 0} on' "$readme" | grep -oE '^\| [0-9]+ \|' | tr -dc '0-9\n' |
+      sort -n | tr '\n' ' ')
+    [ "$listed" = "$defined" ] || fail "tools/$tool/README.md lists exit codes '$listed', ExitCode.h defines '$defined'"
+  fi
+  # No parser artefacts such as "TEXT:TEXT" or "FILE(1x)".
+  grep -nE '[A-Z]+:[A-Z]+|\(1x\)' "$page" && fail "$name shows parser artefacts"
+done
+
+# The operator guide's way to a firmware file for the simulated controller, run for real as far as qxfw goes.
+guide="$source/docs/operator-guide.md"
+block=$(awk '/^## Making a firmware file for the simulated controller/ {on = 1; next} /^## / {on = 0}
+             on && /^```/ {fenced = !fenced; next} on && fenced' "$guide")
+[ -n "$block" ] || fail "docs/operator-guide.md shows no way to make a firmware file with qxfw pack"
+grep -q '^qxfw pack ' <<<"$block" || fail "docs/operator-guide.md: the firmware file is not made with qxfw pack"
+work="$cache/guide"
+mkdir -p "$work"
+verdict=""
+while IFS= read -r line; do
+  case "$line" in
+    printf* | qxfw*)
+      out=$(cd "$work" && qxfw() { "${tool_path[qxfw]}" "$@"; } && eval "$line" 2>&1) || fail "docs/operator-guide.md: '$line' fails: $out"
+      verdict+=$out ;;
+  esac
+done <<<"$block"
+grep -q "verdict: *accepted" <<<"$verdict" || fail "docs/operator-guide.md: the packed file is not accepted: $verdict"
+
 ((failures == 0)) || { echo "$failures documented command(s) do not match the tools" >&2; exit 1; }
 echo "documented commands match the tools"

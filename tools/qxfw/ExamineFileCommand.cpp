@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "source/features/firmware/FirmwareVersion.h"
+#include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/FileCopy.h"
 #include "tools/qxfw/ToolError.h"
@@ -75,32 +76,59 @@ const char* VerdictWord(const ExamineOptions& options, const FirmwareAcceptanceR
   return "refused";
 }
 
+// What an update of the file would meet: the skip is S_FALSE, as qxhost check says.
+HRESULT VerdictResult(const FirmwareAcceptanceReport& report) {
+  return report.outcome == FirmwareAcceptanceOutcome::SkippedSameVersion ? S_FALSE : report.result;
+}
+
 nlohmann::json RuleJson(const FirmwareRuleVerdict& verdict) {
   return {{"rule", verdict.rule},
           {"outcome", fw::ToString(verdict.outcome)},
-          {"result", Hex(static_cast<std::uint32_t>(verdict.result))},
+          {"hresult", Hex(static_cast<std::uint32_t>(verdict.result))},
+          {"name", qxtools::DescribeHResult(verdict.result).name},
           {"sentence", verdict.sentence}};
 }
 
-void PrintJson(const ExamineOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
-               std::ostream& out) {
+// A header number as the file holds it: the number when the text is one, else
+// null beside the text itself under `key`_text.
+void NumberField(nlohmann::json& object, const std::string& key, const std::string& text, std::uint64_t limit) {
+  std::uint64_t value = 0;
+  bool readable = !text.empty() && text.size() <= 20;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      readable = false;
+      break;
+    }
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (limit - digit) / 10) {
+      readable = false;
+      break;
+    }
+    value = value * 10 + digit;
+  }
+  if (readable) {
+    object[key] = value;
+  } else {
+    object[key] = nullptr;
+    object[key + "_text"] = fw::ShownText(text);
+  }
+}
+
+nlohmann::json ExamineJson(const ExamineOptions& options, std::size_t size, const FirmwareAcceptanceReport& report) {
+  constexpr std::uint64_t kU32 = 0xFFFFFFFFu;
   nlohmann::json sections = nlohmann::json::array();
   for (const fw::tFirmwareImage& image : report.header.images) {
-    sections.push_back({{"target", fw::ShownText(image.hardwareTarget)},
-                        {"byteCount", fw::ShownText(image.byteCount)},
-                        {"offset", image.offset}});
+    nlohmann::json section = {{"target", fw::ShownText(image.hardwareTarget)}, {"offset", image.offset}};
+    NumberField(section, "byte_count", image.byteCount, ~std::uint64_t{0});
+    sections.push_back(std::move(section));
   }
-  nlohmann::json doc = {
-      {"file", options.path},
-      {"size", size},
-      {"header",
-       {{"parsed", report.headerParsed},
-        {"fileCrc", fw::ShownText(report.header.fileCrc)},
-        {"fileFormat", fw::ShownText(report.header.fileFormat)},
-        {"supportedModelList", fw::ShownText(report.header.supportedModelList)},
-        {"packageVersion", fw::ShownText(report.header.packageVersion)},
-        {"sections", sections}}},
-  };
+  nlohmann::json header = {{"parsed", report.headerParsed},
+                           {"supported_model_list", fw::ShownText(report.header.supportedModelList)},
+                           {"package_version", fw::ShownText(report.header.packageVersion)},
+                           {"sections", sections}};
+  NumberField(header, "file_crc", report.header.fileCrc, kU32);
+  NumberField(header, "file_format", report.header.fileFormat, kU32);
+  nlohmann::json doc = {{"command", "inspect"}, {"file", options.path}, {"size", size}, {"header", header}};
   nlohmann::json checksum = RuleJson(Verdict(report, "CheckChecksum"));
   checksum["computed"] = report.computedChecksum ? nlohmann::json(*report.computedChecksum) : nlohmann::json();
   doc["checksum"] = checksum;
@@ -111,15 +139,16 @@ void PrintJson(const ExamineOptions& options, std::size_t size, const FirmwareAc
   doc["rules"] = rules;
   nlohmann::json verdict = {{"outcome", VerdictWord(options, report)}};
   if (options.model) {
+    const HRESULT result = VerdictResult(report);
     verdict["model"] = *options.model;
-    verdict["installed"] = options.installed;
+    verdict["installed_version"] = options.installed;
     verdict["force"] = options.force;
-    verdict["result"] = Hex(static_cast<std::uint32_t>(report.result));
+    verdict["hresult"] = Hex(static_cast<std::uint32_t>(result));
+    verdict["name"] = qxtools::DescribeHResult(result).name;
     verdict["reason"] = report.reason;
   }
   doc["verdict"] = verdict;
-  // Header texts are raw file bytes; anything that is not UTF-8 is replaced.
-  out << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  return doc;
 }
 
 void PrintText(const ExamineOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
@@ -159,15 +188,16 @@ void PrintText(const ExamineOptions& options, std::size_t size, const FirmwareAc
     out << " " << verdict.sentence << "\n";
   }
   out << "verdict:            " << VerdictWord(options, report);
-  if (report.outcome == FirmwareAcceptanceOutcome::Refused) {
-    out << " with " << Hex(static_cast<std::uint32_t>(report.result));
+  if (report.outcome != FirmwareAcceptanceOutcome::Accepted) {
+    const HRESULT result = VerdictResult(report);
+    out << " with " << Hex(static_cast<std::uint32_t>(result)) << " " << qxtools::DescribeHResult(result).name;
   }
   out << ": " << report.reason << "\n";
 }
 
 }  // namespace
 
-ExitCode RunExamine(const ExamineOptions& options, std::ostream& out) {
+ExitCode RunExamine(const ExamineOptions& options, const qxtools::DocumentFrame& frame, std::ostream& out) {
   // The controller goes ahead over a version it cannot read; a person who typed
   // one wants to hear that it does not read, not a verdict built on nothing.
   std::uint32_t installed = 0;
@@ -179,12 +209,16 @@ ExitCode RunExamine(const ExamineOptions& options, std::ostream& out) {
   const FirmwareAcceptanceReport report =
       fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), options.model.value_or(""),
                                 options.installed, options.force);
+  const ExitCode code = ExitFor(options, report);
   if (options.json) {
-    PrintJson(options, file.size(), report, out);
+    // Header texts are raw file bytes; anything that is not UTF-8 is replaced.
+    out << frame.Framed(ExamineJson(options, file.size(), report), ToInt(code))
+               .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+        << "\n";
   } else {
     PrintText(options, file.size(), report, out);
   }
-  return ExitFor(options, report);
+  return code;
 }
 
 }  // namespace qxfwtool

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "tools/common/ToolEnvelope.h"
 #include "tools/qxfw/ExitCode.h"
 
 namespace qxfwtool {
@@ -19,7 +20,11 @@ struct ExamineOptions {
   bool json = false;
 };
 
-// Raises ToolError(kFileError) when the file cannot be read.
-ExitCode RunExamine(const ExamineOptions& options, std::ostream& out);
+// Raises ToolError(kFileError) when the file cannot be read. `frame` completes
+// the JSON document.
+ExitCode RunExamine(const ExamineOptions& options, const qxtools::DocumentFrame& frame, std::ostream& out);
+
+// The schema of qxfw's JSON documents.
+inline constexpr const char kSchema[] = "qxfw/1";
 
 }  // namespace qxfwtool

@@ -1,9 +1,11 @@
 // qxfw: writes and inspects controller firmware files.
 #include <CLI/CLI.hpp>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
 
+#include "tools/common/ToolEnvelope.h"
 #include "tools/qxfw/ExamineFileCommand.h"
 #include "tools/qxfw/ExitCode.h"
 #include "tools/qxfw/PackCommand.h"
@@ -18,11 +20,30 @@ CLI::Validator NonEmptyText() {
   return CLI::Validator([](std::string& text) { return text.empty() ? std::string("must not be empty") : ""; }, "TEXT");
 }
 
-}  // namespace
+// --json may sit where parsing failed before reaching it.
+bool AskedForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) return true;
+  }
+  return false;
+}
 
-int main(int argc, char** argv) {
+// With --json a failure is a document too, so a script reads one shape whatever happened.
+void PrintFailure(const qxtools::DocumentFrame& frame, const char* command, const std::string& file,
+                  const std::string& message, ExitCode code) {
+  nlohmann::json body = {{"command", command == nullptr ? nlohmann::json() : nlohmann::json(command)},
+                         {"error", {{"message", message}, {"kind", qxfwtool::ExitCodeName(code)}}}};
+  if (!file.empty()) body["file"] = file;
+  std::cout << frame.Framed(std::move(body), ToInt(code)).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << '\n';
+}
+
+int Run(int argc, char** argv) {
+  const qxtools::ToolIdentity tool = qxtools::IdentifyTool("qxfw");
+  const qxtools::DocumentFrame frame(qxfwtool::kSchema, tool, qxtools::ArgumentsOf(argc, argv));
   CLI::App app{"qxfw: write and inspect controller firmware files (.bin)"};
   app.footer(qxfwtool::kExitCodeHelp);
+  app.set_version_flag("--version", qxtools::VersionLine(tool), "print qxfw's version and build");
   app.require_subcommand(1);
 
   qxfwtool::PackOptions pack;
@@ -53,26 +74,52 @@ int main(int argc, char** argv) {
       inspectCommand->add_option("--model", model, "the controller's model name: judge the file as it would");
   inspectCommand->add_option("--installed", inspect.installed, "the installed firmware version")->needs(modelOption);
   inspectCommand->add_flag("--force", inspect.force, "judge as a forced update")->needs(modelOption);
-  inspectCommand->add_flag("--json", inspect.json, "print one JSON object");
+  inspectCommand->add_flag("--json", inspect.json, "print one JSON object (schema \"qxfw/1\"), failures included");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    const bool failed = e.get_exit_code() != 0;
+    if (failed && AskedForJson(argc, argv)) {
+      PrintFailure(frame,
+                   inspectCommand->parsed() ? "inspect"
+                   : packCommand->parsed()  ? "pack"
+                                            : nullptr,
+                   "", e.what(), ExitCode::kUsage);
+    }
     const int code = app.exit(e);
     return code == 0 ? ToInt(ExitCode::kOk) : ToInt(ExitCode::kUsage);
   }
 
+  const char* command = packCommand->parsed() ? "pack" : "inspect";
+  const std::string file = packCommand->parsed() ? pack.outputPath : inspect.path;
+  auto fail = [&](const std::string& message, ExitCode code) {
+    if (inspect.json) PrintFailure(frame, command, file, message, code);
+    std::cerr << "qxfw: " << message << "\n";
+    return ToInt(code);
+  };
   try {
     if (packCommand->parsed()) return ToInt(qxfwtool::RunPack(pack, std::cout, std::cerr));
     if (modelOption->count() > 0) inspect.model = model;
-    return ToInt(qxfwtool::RunExamine(inspect, std::cout));
+    return ToInt(qxfwtool::RunExamine(inspect, frame, std::cout));
   } catch (const qxfwtool::ToolError& e) {
-    std::cerr << "qxfw: " << e.what() << "\n";
-    return ToInt(e.Code());
+    return fail(e.what(), e.Code());
   } catch (const std::bad_alloc&) {
-    std::cerr << "qxfw: out of memory\n";
+    return fail("out of memory", ExitCode::kInternal);
   } catch (const std::exception& e) {
-    std::cerr << "qxfw: " << e.what() << "\n";
+    return fail(e.what(), ExitCode::kInternal);
   }
-  return ToInt(ExitCode::kInternal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = Run(argc, argv);
+  // A report nobody could read is no success.
+  std::string problem;
+  if (!qxtools::CloseStandardOutput(problem)) {
+    std::cerr << "qxfw: cannot write standard output: " << problem << '\n';
+    if (code == ToInt(ExitCode::kOk)) code = ToInt(ExitCode::kFileError);
+  }
+  return code;
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "tools/common/HResultText.h"
 #include "tools/qxhost/EventJournal.h"
-#include "tools/qxhost/HResultText.h"
 #include "tools/qxhost/History.h"
 #include "tools/qxhost/TextFormat.h"
 
@@ -54,7 +54,7 @@ void ActivityRecord::Ended(const std::string& result, HRESULT hr, const std::str
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   entry["result"] = result;
   entry["hresult"] = HexOf(hr);
-  entry["hresult_name"] = DescribeHResult(hr).name;
+  entry["hresult_name"] = qxtools::DescribeHResult(hr).name;
   entry["duration_seconds"] = seconds;
   if (!message.empty()) entry["message"] = message;
   const bool good = result == "applied" || result == "skipped" || result == "passed";

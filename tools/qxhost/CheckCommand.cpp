@@ -2,13 +2,13 @@
 // acceptance rules, without beginning an update.
 #include <cstdio>
 
+#include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/ControllerFacts.h"
 #include "tools/qxhost/FirmwareFileArguments.h"
 #include "tools/qxhost/FirmwareFileName.h"
 #include "tools/qxhost/FirmwareImageObject.h"
-#include "tools/qxhost/HResultText.h"
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/ItemChoice.h"
 #include "tools/qxhost/TextFormat.h"
@@ -53,7 +53,11 @@ class CheckCommand final : public Command {
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    output.Know("item", item);
+    output.Know("file", file);
     const ControllerFacts facts = ReadControllerFacts(session, item);
+    output.Know("model", facts.model);
+    output.Know("installed_version", facts.installedVersion);
     const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
     ULONG size = 0;
     const std::uint8_t* bytes = nullptr;
@@ -97,24 +101,25 @@ class CheckCommand final : public Command {
       rulesJson.push_back({{"rule", verdict.rule},
                            {"outcome", fw::ToString(verdict.outcome)},
                            {"hresult", HexOf(verdict.result)},
-                           {"name", DescribeHResult(verdict.result).name},
+                           {"name", qxtools::DescribeHResult(verdict.result).name},
                            {"sentence", verdict.sentence}});
       char line[64];
       std::snprintf(line, sizeof line, "  %-12s %-21s", fw::ToString(verdict.outcome), verdict.rule.c_str());
       text += line;
-      if (failed) text += " " + HexOf(verdict.result) + " " + DescribeHResult(verdict.result).name;
+      if (failed) text += " " + HexOf(verdict.result) + " " + qxtools::DescribeHResult(verdict.result).name;
       text += " " + verdict.sentence + "\n";
     }
     body["rules"] = std::move(rulesJson);
     body["outcome"] = outcome;
     body["hresult"] = HexOf(result);
-    body["name"] = DescribeHResult(result).name;
+    body["name"] = qxtools::DescribeHResult(result).name;
     body["reason"] = reason;
     text += std::string("verdict:   ") + outcome + ": the update would meet " + HexOf(result) + " " +
-            DescribeHResult(result).name + ". " + reason + "\n";
+            qxtools::DescribeHResult(result).name + ". " + reason + "\n";
     // Header texts are raw file bytes; Output replaces what is not UTF-8.
-    output.Result(body, text);
-    return FAILED(result) ? ExitCode::kRefused : ExitCode::kOk;
+    const ExitCode code = FAILED(result) ? ExitCode::kRefused : ExitCode::kOk;
+    output.Result(body, text, code);
+    return code;
   }
 
  private:

@@ -27,9 +27,27 @@ class HostFailure : public std::runtime_error {
   std::string sentence_;
 };
 
-// The exit status a failed plug-in call earns: an unknown item has its own.
+// The exit status a failed plug-in call earns: an unknown item has its own, a
+// request the plug-in turns down is a refusal, anything else failed inside it.
 constexpr ExitCode KindOfCallFailure(HRESULT hr) {
-  return hr == QX_E_ITEM_NOT_EXIST ? ExitCode::kItemNotFound : ExitCode::kRefused;
+  switch (hr) {
+    case QX_E_ITEM_NOT_EXIST:
+      return ExitCode::kItemNotFound;
+    case E_NOTIMPL:
+    case E_INVALIDARG:
+    case QX_E_NOT_FOUND:
+    case QX_E_INVALID_MODE:
+    case QX_E_URI_UNAUTHORIZED:
+    case QX_E_FW_WRONG_STATE:
+    case QX_E_FW_WRONG_ITEM:
+    case QX_E_FW_BAD_IMAGE:
+    case QX_E_FW_BAD_VERSION:
+    case QX_E_FW_OLDER_VERSION:
+    case QX_E_FW_NEWER_VERSION:
+      return ExitCode::kRefused;
+    default:
+      return ExitCode::kDriverFailure;
+  }
 }
 
 // Raises HostFailure for a failed HRESULT; success codes (S_FALSE too) pass.

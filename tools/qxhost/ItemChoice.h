@@ -15,7 +15,8 @@ std::vector<std::string> QueryItemNames(ItqSysExpert* expert);
 // found when there are none, a usage error when there are several.
 std::string ChooseItem(ItqSysExpert* expert, const std::string& requested);
 
-// The sentence for "no items": where the controller usually went missing.
-extern const char kNoItemsSentence[];
+// Raises the "no items" failure, with advice that tells a driver the loader
+// cannot find from one that finds no controller.
+[[noreturn]] void ThrowNoItems();
 
 }  // namespace qxhost

@@ -16,10 +16,7 @@ class ItemsCommand final : public Command {
     const std::vector<std::string> names = QueryItemNames(session.Expert());
     std::string text;
     for (const std::string& name : names) text += name + "\n";
-    if (names.empty()) {
-      text = "no items\n";
-      output.Note(kNoItemsSentence);
-    }
+    if (names.empty()) ThrowNoItems();
     nlohmann::json body = Output::Envelope(Name());
     body["items"] = names;
     output.Result(body, text);

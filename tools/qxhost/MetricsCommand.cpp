@@ -4,7 +4,7 @@
 #include <iostream>
 #include <new>
 
-#include "tools/qxhost/HResultText.h"
+#include "tools/common/HResultText.h"
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/MetricsController.h"
 #include "tools/qxhost/MetricsExposition.h"
@@ -20,7 +20,7 @@ constexpr const char kUnwritableSentence[] =
     "The metrics cannot be written; check that the folder exists and that qxhost may write to it.";
 
 std::string FailureText(const HostFailure& failure) {
-  return HexOf(failure.Code()) + " " + DescribeHResult(failure.Code()).name + " (" + failure.what() + ")";
+  return HexOf(failure.Code()) + " " + qxtools::DescribeHResult(failure.Code()).name + " (" + failure.what() + ")";
 }
 
 class MetricsCommand final : public Command {

@@ -1,17 +1,27 @@
 #include "tools/qxhost/Output.h"
 
-#include "tools/qxhost/HResultText.h"
+#include "tools/common/HResultText.h"
 #include "tools/qxhost/TextFormat.h"
 
 namespace qxhost {
 
-nlohmann::json Output::Envelope(const std::string& command) {
-  return nlohmann::json{{"schema", kSchema}, {"command", command}};
+nlohmann::json Output::Envelope(const std::string& command) { return nlohmann::json{{"command", command}}; }
+
+nlohmann::json Output::Complete(nlohmann::json body, int exitStatus) const {
+  for (const auto& [key, value] : context_.items()) {
+    if (!body.contains(key)) body[key] = value;
+  }
+  return frame_.Framed(std::move(body), exitStatus);
 }
 
-void Output::Result(const nlohmann::json& body, const std::string& text) const {
+void Output::Print(const nlohmann::json& document, int indent) const {
+  // The text replaces what cannot be shown as UTF-8 instead of failing on it.
+  out_ << document.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+}
+
+void Output::Result(const nlohmann::json& body, const std::string& text, ExitCode code) const {
   if (json_) {
-    out_ << body.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    Print(Complete(body, ToInt(code)), 2);
   } else {
     out_ << text << std::flush;
   }
@@ -19,7 +29,7 @@ void Output::Result(const nlohmann::json& body, const std::string& text) const {
 
 void Output::StreamedResult(const nlohmann::json& body, const std::string& text) const {
   if (json_) {
-    out_ << body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    Print(Complete(body, -1), -1);
   } else {
     out_ << text << std::flush;
   }
@@ -28,7 +38,7 @@ void Output::StreamedResult(const nlohmann::json& body, const std::string& text)
 void Output::Note(const std::string& text) const { err_ << "qxhost: " << text << '\n' << std::flush; }
 
 nlohmann::json Output::ErrorJson(HRESULT hr, const std::string& sentence, const std::string& detail) {
-  const HResultText known = DescribeHResult(hr);
+  const qxtools::HResultText known = qxtools::DescribeHResult(hr);
   return {{"hresult", HexOf(hr)},
           {"name", known.name},
           {"message", sentence.empty() ? std::string(known.sentence) : sentence},
@@ -36,29 +46,28 @@ nlohmann::json Output::ErrorJson(HRESULT hr, const std::string& sentence, const 
 }
 
 void Output::FailureLine(HRESULT hr, const std::string& sentence, const std::string& detail) const {
-  const HResultText known = DescribeHResult(hr);
+  const qxtools::HResultText known = qxtools::DescribeHResult(hr);
   err_ << "qxhost: " << HexOf(hr) << " " << known.name << ": " << (sentence.empty() ? known.sentence : sentence);
   if (!detail.empty()) err_ << " (" << detail << ")";
   err_ << '\n' << std::flush;
 }
 
-void Output::Failure(const std::string& command, HRESULT hr, const std::string& sentence,
-                     const std::string& detail) const {
+void Output::Failure(const std::string& command, HRESULT hr, const std::string& sentence, const std::string& detail,
+                     ExitCode code) const {
   if (json_) {
     nlohmann::json body = Envelope(command);
     if (command.empty()) body["command"] = nullptr;
     body["error"] = ErrorJson(hr, sentence, detail);
-    // The text replaces what cannot be shown as UTF-8 instead of failing on it.
-    out_ << body.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    Print(Complete(std::move(body), ToInt(code)), 2);
   }
   FailureLine(hr, sentence, detail);
 }
 
 void Output::FailedResult(nlohmann::json body, const std::string& text, HRESULT hr, const std::string& sentence,
-                          const std::string& detail) const {
+                          const std::string& detail, ExitCode code) const {
   if (json_) {
     body["error"] = ErrorJson(hr, sentence, detail);
-    out_ << body.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    Print(Complete(std::move(body), ToInt(code)), 2);
   } else {
     out_ << text << std::flush;
   }

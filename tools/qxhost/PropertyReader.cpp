@@ -34,6 +34,16 @@ std::string TypeName(std::uint32_t type) {
 
 namespace {
 
+// The controller fills a value it has no reading for with the type's placeholder:
+// all bits set for an unsigned number, NaN for a double. Neither is a reading.
+constexpr ULONG kUnsignedNotProvided = 0xFFFFFFFFu;
+constexpr const char kNotProvided[] = "not provided";
+
+void NotProvided(Property& p) {
+  p.value = nullptr;
+  p.text = kNotProvided;
+}
+
 std::string Step(const char* call, std::uint32_t tag) { return std::string(call) + "(" + HexTag(tag) + ")"; }
 
 void ReadValue(ItqSysPropertyBag4* bag, Property& p) {
@@ -55,6 +65,10 @@ void ReadValue(ItqSysPropertyBag4* bag, Property& p) {
     case kPropTypeUInt: {
       ULONG v = 0;
       Check(bag->GetUInt(p.tag, &v), Step("GetUInt", p.tag));
+      if (v == kUnsignedNotProvided) {
+        NotProvided(p);
+        return;
+      }
       p.value = v;
       p.text = std::to_string(v);
       return;
@@ -62,6 +76,10 @@ void ReadValue(ItqSysPropertyBag4* bag, Property& p) {
     case kPropTypeDouble: {
       double v = 0;
       Check(bag->GetDouble(p.tag, &v), Step("GetDouble", p.tag));
+      if (std::isnan(v)) {
+        NotProvided(p);
+        return;
+      }
       p.text = DoubleText(v);
       if (std::isfinite(v)) {
         p.value = v;

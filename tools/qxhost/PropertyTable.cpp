@@ -17,6 +17,7 @@ std::vector<PropertyGroup> GroupProperties(const std::vector<Property>& properti
       if (const TagName* known = FindTagName(base)) {
         group.name = known->name;
         group.list = known->list;
+        if (known->unit != nullptr) group.unit = known->unit;
       }
       groups.push_back(std::move(group));
     }
@@ -40,6 +41,12 @@ std::string Row(const std::string& tag, const std::string& name, const std::stri
   return row + "\n";
 }
 
+// A value with its unit; a value not provided has none.
+std::string ShownValue(const Property& p, const std::string& unit) {
+  if (unit.empty() || p.value.is_null()) return p.text;
+  return p.text + " " + unit;
+}
+
 }  // namespace
 
 std::string PropertyTableText(const std::vector<PropertyGroup>& groups) {
@@ -47,13 +54,13 @@ std::string PropertyTableText(const std::vector<PropertyGroup>& groups) {
   for (const PropertyGroup& group : groups) {
     if (!group.list) {
       const Property& p = group.elements.front();
-      text += Row(HexTag(p.tag), group.name, TypeName(p.type), p.text);
+      text += Row(HexTag(p.tag), group.name, TypeName(p.type), ShownValue(p, group.unit));
       continue;
     }
     text += Row(HexTag(group.base), group.name, "list",
                 std::to_string(group.elements.size()) + (group.elements.size() == 1 ? " element" : " elements"));
     for (const Property& p : group.elements) {
-      text += Row("  [" + std::to_string(TagIndex(p.tag)) + "]", "", TypeName(p.type), p.text);
+      text += Row("  [" + std::to_string(TagIndex(p.tag)) + "]", "", TypeName(p.type), ShownValue(p, group.unit));
     }
   }
   return text;
@@ -68,6 +75,7 @@ nlohmann::json PropertyTableJson(const std::vector<PropertyGroup>& groups) {
     nlohmann::json entry = {{"tag", HexTag(group.base)},
                             {"name", group.name.empty() ? nlohmann::json(nullptr) : nlohmann::json(group.name)},
                             {"list", group.list}};
+    if (!group.unit.empty()) entry["unit"] = group.unit;
     if (group.list) {
       nlohmann::json elements = nlohmann::json::array();
       for (const Property& p : group.elements) {

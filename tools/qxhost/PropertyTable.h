@@ -14,6 +14,7 @@ namespace qxhost {
 struct PropertyGroup {
   std::uint32_t base = 0;
   std::string name;  // empty when the tag's meaning is not known
+  std::string unit;  // empty when the value has none
   bool list = false;
   std::vector<Property> elements;  // one for a plain tag; in index order for a list
 };

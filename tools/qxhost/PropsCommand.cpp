@@ -47,6 +47,7 @@ class PropsCommand final : public Command {
   ExitCode Run(PluginSession& session, const Output& output) override {
     if (all_) return RunAll(session, output);
     const std::string item = ChooseItem(session.Expert(), item_);
+    output.Know("item", item);
     const std::wstring wideItem = qx::util::ToWide(item);
     ComPtr<ItqSysPropertyBag4> bag;
     std::vector<Property> properties;
@@ -110,10 +111,7 @@ class PropsCommand final : public Command {
       items.push_back({{"item", name}, {"properties", PropertyTableJson(groups)}});
       text += (text.empty() ? "" : "\n") + std::string("item: ") + name + "\n" + PropertyTableText(groups);
     }
-    if (items.empty()) {
-      text = "no items\n";
-      output.Note(kNoItemsSentence);
-    }
+    if (items.empty()) ThrowNoItems();
     nlohmann::json body = Output::Envelope(Name());
     body["items"] = std::move(items);
     output.Result(body, text);

@@ -3,9 +3,9 @@
 
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
+#include "tools/common/HResultText.h"
 #include "tools/qxhost/ActivityRecord.h"
 #include "tools/qxhost/Command.h"
-#include "tools/qxhost/HResultText.h"
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/ItemChoice.h"
 #include "tools/qxhost/TextFormat.h"
@@ -31,6 +31,7 @@ class SelfTestCommand final : public Command {
 
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
+    output.Know("item", item);
     // Also with --force: another process may be writing the controller.
     const std::unique_ptr<UpdateLock> lock = TakeLock(output, item);
     ActivityRecord activity(output, Name(), item, "");
@@ -62,25 +63,35 @@ class SelfTestCommand final : public Command {
     if (!force_) RefuseDuringUpdate(session, item);
 
     hostapi::BStrHolder result;
-    const HRESULT hr =
-        Check(session.Diagnostic()->SelfTest(qx::util::ToWide(item).c_str(), mode_, result.put()), "SelfTest");
+    const HRESULT hr = session.Diagnostic()->SelfTest(qx::util::ToWide(item).c_str(), mode_, result.put());
+    // A request turned down (a mode, no support, no such item) is no test that failed.
+    if (FAILED(hr) && KindOfCallFailure(hr) != ExitCode::kDriverFailure) Check(hr, "SelfTest");
+    const bool passed = SUCCEEDED(hr);
     const bool fellBack = hr == QX_S_DEFAULT_MODE;
     const std::string text = qx::util::ToUtf8(result.get());
 
     nlohmann::json body = Output::Envelope(Name());
     body["item"] = item;
-    body["passed"] = true;
+    body["passed"] = passed;
     body["mode_requested"] = mode_;
     body["mode_run"] = fellBack ? 0u : mode_;
     body["hresult"] = HexOf(hr);
-    body["name"] = DescribeHResult(hr).name;
+    body["name"] = qxtools::DescribeHResult(hr).name;
     body["result"] = text;
-    std::string shown = "item:   " + item + "\nresult: passed (mode " + std::to_string(fellBack ? 0u : mode_) + ")\n";
+    std::string shown = "item:   " + item + "\nresult: " + (passed ? "passed" : "failed") + " (mode " +
+                        std::to_string(fellBack ? 0u : mode_) + ")\n";
     if (fellBack) shown += "note:   the item refused mode " + std::to_string(mode_) + " and ran mode 0\n";
     if (!text.empty()) shown += "text:   " + text + "\n";
-    activity.Ended("passed", hr, text);
-    output.Result(body, shown);
-    return ExitCode::kOk;
+    activity.Ended(passed ? "passed" : "failed", hr, text);
+    if (passed) {
+      output.Result(body, shown);
+      return ExitCode::kOk;
+    }
+    output.FailedResult(body, shown, hr,
+                        "The controller's self test failed; check the controller's health with `qxhost props` and "
+                        "run the test again; if it fails again, the controller needs service.",
+                        "SelfTest", ExitCode::kSelfTestFailed);
+    return ExitCode::kSelfTestFailed;
   }
 
   // A self test talks to the controller that is being written; wait for the update.

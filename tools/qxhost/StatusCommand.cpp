@@ -24,6 +24,7 @@ class StatusCommand final : public Command {
 
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
+    output.Know("item", item);
     const UpdateStatus status = QueryUpdateStatus(session.Firmware(), item);
     // The plug-in knows only this process; the tool's records tell of the others.
     const UpdateLockView lock = ReadUpdateLock();
@@ -39,16 +40,23 @@ class StatusCommand final : public Command {
     body["reboot_pending"] = pending.has_value();
     body["pending_reboot"] = pending ? PendingJson(*pending) : nlohmann::json();
     const std::string progress = status.progress == -1 ? "not reported" : std::to_string(status.progress);
-    output.Result(body, "item:     " + item + "\nstate:    " + std::to_string(status.state) + " (" +
-                            UpdateStateName(status.state) + ")\nprogress: " + progress +
-                            "\nmessage:  " + (status.message.empty() ? "(none)" : status.message) + "\n" +
-                            LockLine(lock) + RebootLine(pending));
-    if (exitCode_ && (status.state == kStateRebootRequired || pending)) return ExitCode::kRebootRequired;
+    const ExitCode code = ExitCodeFor(status, pending.has_value());
+    output.Result(body,
+                  "item:     " + item + "\nstate:    " + std::to_string(status.state) + " (" +
+                      UpdateStateName(status.state) + ")\nprogress: " + progress +
+                      "\nmessage:  " + (status.message.empty() ? "(none)" : status.message) + "\n" + LockLine(lock) +
+                      RebootLine(pending),
+                  code);
+    return code;
+  }
+
+ private:
+  ExitCode ExitCodeFor(const UpdateStatus& status, bool rebootPending) const {
+    if (exitCode_ && (status.state == kStateRebootRequired || rebootPending)) return ExitCode::kRebootRequired;
     if (exitCode_ && status.state == kStateFailed) return ExitCode::kRefused;
     return ExitCode::kOk;
   }
 
- private:
   static std::string LockLine(const UpdateLockView& lock) {
     std::string line = "update:   ";
     switch (lock.holding) {

@@ -85,6 +85,8 @@ class UpdateCommand final : public Command {
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    output.Know("item", item);
+    output.Know("file", file);
     // Before anything else, so a second updater learns at once that it must wait.
     UpdateLock lock(Name(), item, file);
     ActivityRecord activity(output, Name(), item, file);
@@ -106,7 +108,11 @@ class UpdateCommand final : public Command {
     const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
     ULONG size = 0;
     Check(image->GetByteCount(&size), "GetByteCount");
-    activity.SetVersions(FileVersionOf(image.get(), size, facts), facts.installedVersion);
+    const std::string fileVersion = FileVersionOf(image.get(), size, facts);
+    output.Know("model", facts.model);
+    output.Know("installed_version", facts.installedVersion);
+    output.Know("file_version", fileVersion);
+    activity.SetVersions(fileVersion, facts.installedVersion);
     activity.Started();
     if (!force_) {
       WarnWhileRebootPending(firmware, item);
@@ -122,6 +128,7 @@ class UpdateCommand final : public Command {
     body["force"] = force_;
     body["model"] = facts.model;
     body["installed_version"] = facts.installedVersion;
+    body["file_version"] = fileVersion;
     if (!output.Json()) {
       output.Out() << "item:     " << item << " (" << facts.model << ", firmware " << facts.installedVersion
                    << ")\nfile:     " << file << " (" << size << " bytes)\n"
@@ -148,12 +155,14 @@ class UpdateCommand final : public Command {
           firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
                                         qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
       if (begun == QX_E_FW_WRONG_STATE) RefuseBusyActionLock();
-      if (FAILED(begun)) Refuse(UpdateStep::Begin, begun, "BeginFirmwareUpdate");
+      if (FAILED(begun))
+        RefuseFile(UpdateStep::Begin, "BeginFirmwareUpdate", begun, image.get(), size, facts, force_, output);
 
       display.Show(UpdatePhase::Examining, Clock::now() - start);
       updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0, qx::util::ToWide(file).c_str(),
                                          image.get());
-      if (FAILED(updated)) Refuse(UpdateStep::Update, updated, "UpdateFirmware");
+      if (FAILED(updated))
+        RefuseFile(UpdateStep::Update, "UpdateFirmware", updated, image.get(), size, facts, force_, output);
       body["hresult"] = HexOf(updated);
 
       status = QueryUpdateStatus(firmware, item);
@@ -238,6 +247,28 @@ class UpdateCommand final : public Command {
                       "machine with the simulated package) as a member of the group qxlatch.");
   }
 
+  // The plug-in answers a file it cannot parse with a bare E_FAIL; the rules it
+  // applies, run here on the same bytes, say what is wrong with the file.
+  [[noreturn]] static void RefuseFile(UpdateStep step, const char* call, HRESULT hr, ItqSysFirmwareImage* image,
+                                      ULONG size, const ControllerFacts& facts, bool force, const Output& output) {
+    const std::uint8_t* bytes = nullptr;
+    if (hr == E_FAIL && SUCCEEDED(image->GetBytes(&bytes)) && bytes != nullptr) {
+      const fw::FirmwareAcceptanceReport report =
+          fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force);
+      for (const fw::FirmwareRuleVerdict& verdict : report.rules) {
+        if (verdict.outcome != fw::FirmwareRuleOutcome::Failed) continue;
+        output.Know("file_check", {{"rule", verdict.rule}, {"sentence", verdict.sentence}});
+        const bool unreadable =
+            verdict.rule == "CheckFirstLine" || verdict.rule == "ValidateImagePresent" || verdict.rule == "ParseHeader";
+        throw HostFailure(hr, ExitCode::kRefused, std::string(call) + ", " + verdict.rule + ": " + verdict.sentence,
+                          unreadable ? "The firmware file is damaged or not a firmware file; get a fresh copy of "
+                                       "the file."
+                                     : UpdateRefusalSentence(step, hr));
+      }
+    }
+    Refuse(step, hr, call);
+  }
+
   [[noreturn]] static void Refuse(UpdateStep step, HRESULT hr, const char* call) {
     throw HostFailure(hr, KindOfCallFailure(hr), call, UpdateRefusalSentence(step, hr));
   }
@@ -275,13 +306,13 @@ class UpdateCommand final : public Command {
       output.FailedResult(
           body, text, E_FAIL,
           status.message.empty() ? "The controller did not apply the firmware; try the update again." : status.message,
-          detail);
-    } else {
-      output.FailedResult(body, text, E_UNEXPECTED,
-                          "The item ended the update in a state qxhost does not expect; check `qxhost status`.",
-                          detail);
+          detail, ExitCode::kRefused);
+      return ExitCode::kRefused;
     }
-    return ExitCode::kRefused;
+    output.FailedResult(body, text, E_UNEXPECTED,
+                        "The item ended the update in a state qxhost does not expect; check `qxhost status`.", detail,
+                        ExitCode::kDriverFailure);
+    return ExitCode::kDriverFailure;
   }
 
   FirmwareFileArguments arguments_;

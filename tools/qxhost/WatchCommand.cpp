@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <exception>
+#include <string>
 
 #include "qx/util/Utf8.h"
 #include "tools/qxhost/Command.h"
@@ -63,6 +65,25 @@ std::string UtcNow() {
   return text;
 }
 
+constexpr double kLongestInterval = 86400.0;
+
+// CLI11's own range check names neither the unit nor what was wrong with the text.
+CLI::Validator SecondsInRange() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::size_t used = 0;
+        double seconds = -1.0;
+        try {
+          seconds = std::stod(text, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == text.size() && used > 0 && seconds >= 0.0 && seconds <= kLongestInterval) return "";
+        return "\"" + text + "\" is not a number of seconds from 0 to 86400 (such as 2 or 0.5)";
+      },
+      "SECONDS");
+}
+
 class WatchCommand final : public Command {
  public:
   const char* Name() const override { return "watch"; }
@@ -74,12 +95,13 @@ class WatchCommand final : public Command {
     command.add_option("ITEM", item_, "item name (default: the only item)");
     command.add_option("--interval", interval_, "seconds between samples")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 86400.0));
+        ->check(SecondsInRange());
     command.add_option("--count", count_, "number of samples; 0 watches until interrupted")->capture_default_str();
   }
 
   ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
+    output.Know("item", item);
     const std::wstring wideItem = qx::util::ToWide(item);
     StopOnSignal stop;
     for (std::uint32_t sample = 1; !gStopRequested && (count_ == 0 || sample <= count_); ++sample) {

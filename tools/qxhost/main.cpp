@@ -5,10 +5,14 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "hostapi/BStr.h"
+#include "qx/util/Utf8.h"
+#include "tools/common/ToolEnvelope.h"
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/Output.h"
@@ -29,18 +33,76 @@ bool AskedForJson(int argc, char** argv) {
   return false;
 }
 
-}  // namespace
+// The first word that is neither an option nor --plugin's value: what the user
+// meant as the command. Empty when there is none.
+std::string CommandWord(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--plugin") {
+      ++i;
+    } else if (word.empty() || word[0] != '-') {
+      return word;
+    }
+  }
+  return "";
+}
 
-int main(int argc, char** argv) {
+std::string CommandNames(const std::vector<std::unique_ptr<qxhost::Command>>& commands) {
+  std::string names;
+  for (const auto& command : commands) names += (names.empty() ? "" : ", ") + std::string(command->Name());
+  return names;
+}
+
+// "A subcommand is required" hides a mistyped command; name it.
+std::string UsageDetail(const CLI::ParseError& e, int argc, char** argv,
+                        const std::vector<std::unique_ptr<qxhost::Command>>& commands) {
+  const std::string word = CommandWord(argc, argv);
+  bool known = false;
+  for (const auto& command : commands) known = known || word == command->Name();
+  if (word.empty()) return std::string(e.what()) + "; the commands are " + CommandNames(commands);
+  if (!known) return "unknown command \"" + word + "\"; the commands are " + CommandNames(commands);
+  return e.what();
+}
+
+std::string PluginVersion(qxhost::PluginSession& session) {
+  hostapi::BStrHolder text;
+  if (FAILED(session.Expert()->GetExpertVersion(text.put()))) return "";
+  return qx::util::ToUtf8(text.get());
+}
+
+// The tool's version and build, and the plug-in's when it loads.
+int PrintVersion(const qxtools::ToolIdentity& tool, const std::string& pluginPath, const qxhost::Output& output) {
+  std::string plugin;
+  std::string problem;
+  try {
+    std::ostringstream events;
+    qxhost::PluginSession session(pluginPath, events);
+    plugin = PluginVersion(session);
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  nlohmann::json body = qxhost::Output::Envelope("version");
+  body["plugin"] = pluginPath;
+  body["plugin_version"] = problem.empty() ? nlohmann::json(plugin) : nlohmann::json();
+  if (!problem.empty()) body["plugin_problem"] = problem;
+  std::string text = qxtools::VersionLine(tool) + "\nplug-in: " + pluginPath + ", " +
+                     (problem.empty() ? "version " + plugin : "not loaded (" + problem + ")") + "\n";
+  output.Result(body, text);
+  return ToInt(ExitCode::kOk);
+}
+
+int Run(int argc, char** argv) {
+  const qxtools::ToolIdentity tool = qxtools::IdentifyTool("qxhost");
+  const qxtools::DocumentFrame frame(qxhost::kSchema, tool, qxtools::ArgumentsOf(argc, argv));
   CLI::App app{"qxhost: loads the controller plug-in like the host does and runs one command against it."};
-  app.footer(std::string("ITEM defaults to the only item. --json prints one JSON document (schema \"qxhost/1\") on "
-                         "standard output, errors included.\n\n") +
-             qxhost::kExitCodeHelp);
+  app.footer(std::string("ITEM defaults to the only item. --json prints one JSON document (schema \"") +
+             qxhost::kSchema + "\") on standard output, errors included.\n\n" + qxhost::kExitCodeHelp);
   app.fallthrough();
   std::string pluginPath = qxhost::DefaultPluginPath();
   bool json = false;
   app.add_option("--plugin", pluginPath, "path of the plug-in library")->capture_default_str();
   app.add_flag("--json", json, "print results and errors as JSON on standard output");
+  app.set_version_flag("--version", qxtools::VersionLine(tool), "print qxhost's version and build and the plug-in's");
   app.require_subcommand(1);
 
   const std::vector<std::unique_ptr<qxhost::Command>> commands = qxhost::MakeCommands();
@@ -55,37 +117,65 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     if (AskedForJson(argc, argv)) {
+      qxhost::Output output(true, std::cout, std::cerr);
+      output.SetFrame(frame);
       nlohmann::json body = qxhost::Output::Envelope("help");
       body["help"] = app.help();
-      std::cout << body.dump(2) << '\n';
+      output.Result(body, "");
     } else {
       std::cout << app.help();
     }
     return ToInt(ExitCode::kOk);
+  } catch (const CLI::CallForVersion&) {
+    qxhost::Output output(AskedForJson(argc, argv), std::cout, std::cerr);
+    output.SetFrame(frame);
+    return PrintVersion(tool, pluginPath, output);
   } catch (const CLI::ParseError& e) {
-    const qxhost::Output output(json || AskedForJson(argc, argv), std::cout, std::cerr);
-    output.Failure("", E_INVALIDARG, kUsageSentence, e.what());
+    qxhost::Output output(json || AskedForJson(argc, argv), std::cout, std::cerr);
+    output.SetFrame(frame);
+    // The command the user named, when it is one, so a script sees whose usage failed.
+    std::string named = CommandWord(argc, argv);
+    bool known = false;
+    for (const auto& command : commands) known = known || named == command->Name();
+    output.Failure(known ? named : "", E_INVALIDARG, kUsageSentence, UsageDetail(e, argc, argv, commands),
+                   ExitCode::kUsage);
     return ToInt(ExitCode::kUsage);
   }
 
-  const qxhost::Output output(json, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
+  qxhost::Output output(json, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
+  output.SetFrame(frame);
   for (std::size_t i = 0; i < commands.size(); ++i) {
     if (!subcommands[i]->parsed()) continue;
     const std::string name = commands[i]->Name();
     try {
       if (!commands[i]->NeedsSession()) return ToInt(commands[i]->RunWithoutSession(pluginPath, output));
       qxhost::PluginSession session(pluginPath, std::cerr);
+      output.SetPluginVersion(PluginVersion(session));
       return ToInt(commands[i]->Run(session, output));
     } catch (const qxhost::HostFailure& e) {
-      output.Failure(name, e.Code(), e.Sentence(), e.what());
+      output.Failure(name, e.Code(), e.Sentence(), e.what(), e.Kind());
       return ToInt(e.Kind());
     } catch (const std::bad_alloc&) {
-      output.Failure(name, E_OUTOFMEMORY, "", "qxhost ran out of memory");
+      output.Failure(name, E_OUTOFMEMORY, "", "qxhost ran out of memory", ExitCode::kInternal);
       return ToInt(ExitCode::kInternal);
     } catch (const std::exception& e) {
-      output.Failure(name, E_FAIL, "qxhost failed unexpectedly; please report the text that follows.", e.what());
+      output.Failure(name, E_FAIL, "qxhost failed unexpectedly; please report the text that follows.", e.what(),
+                     ExitCode::kInternal);
       return ToInt(ExitCode::kInternal);
     }
   }
   return ToInt(ExitCode::kUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int code = Run(argc, argv);
+  // A result nobody could read is no success.
+  std::string problem;
+  if (!qxtools::CloseStandardOutput(problem)) {
+    std::cerr << "qxhost: cannot write standard output: " << problem << '\n';
+    if (code == ToInt(ExitCode::kOk)) code = ToInt(ExitCode::kFileError);
+  }
+  return code;
 }

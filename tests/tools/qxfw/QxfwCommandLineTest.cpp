@@ -93,18 +93,22 @@ TEST_F(QxfwCommandLine, JsonReportMatchesTheFile) {
   EXPECT_EQ(report.at("size"), bytes.size());
   const nlohmann::json& header = report.at("header");
   EXPECT_TRUE(header.at("parsed").get<bool>());
-  EXPECT_EQ(header.at("fileFormat"), "4");
-  EXPECT_EQ(header.at("packageVersion"), "21.8.0f158");
+  EXPECT_EQ(report.value("schema", ""), "qxfw/1");
+  EXPECT_EQ(report.value("exit_status", -1), 4);
+  EXPECT_EQ(header.at("file_format"), 4);
+  EXPECT_EQ(header.at("package_version"), "21.8.0f158");
   ASSERT_EQ(header.at("sections").size(), 1u);
   const std::size_t offset = header.at("sections")[0].at("offset").get<std::size_t>();
   EXPECT_EQ(bytes.substr(offset, 5), "image");
-  EXPECT_EQ(std::to_string(report.at("checksum").at("computed").get<std::uint32_t>()), header.at("fileCrc"));
+  EXPECT_EQ(report.at("checksum").at("computed"), header.at("file_crc"));
+  EXPECT_EQ(header.at("sections")[0].at("byte_count"), 15);
 
   ASSERT_EQ(report.at("rules").size(), 10u);
   EXPECT_EQ(report.at("rules")[4].at("rule"), "CheckModel");
   EXPECT_EQ(report.at("rules")[4].at("outcome"), "failed");
   EXPECT_EQ(report.at("verdict").at("outcome"), "refused");
-  EXPECT_EQ(report.at("verdict").at("result"), "0x80040386");
+  EXPECT_EQ(report.at("verdict").at("hresult"), "0x80040386");
+  EXPECT_EQ(report.at("verdict").at("name"), "QX_E_FW_WRONG_ITEM");
 }
 
 // A file may hold values up to the parser's limit; the report shows their start.
@@ -231,7 +235,7 @@ TEST_F(QxfwCommandLine, PackRefusesToOverwriteUnlessForced) {
   EXPECT_EQ(Qxfw(forced).exitCode, 0);
   EXPECT_NE(ReadFile(file), first);
   const ProcessResult inspected = Qxfw({"inspect", file, "--json"});
-  EXPECT_EQ(nlohmann::json::parse(inspected.out).at("header").at("packageVersion"), "21.8.0f159");
+  EXPECT_EQ(nlohmann::json::parse(inspected.out).at("header").at("package_version"), "21.8.0f159");
   // Only the payload, the file and the captured output remain: no temporary files.
   std::size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
@@ -247,7 +251,7 @@ TEST_F(QxfwCommandLine, PackTargetOptionNamesTheSection) {
   EXPECT_EQ(run.exitCode, 4);
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report.at("header").at("sections")[0].at("target"), "Bootloader");
-  EXPECT_EQ(report.at("verdict").at("result"), "0x80040392");
+  EXPECT_EQ(report.at("verdict").at("hresult"), "0x80040392");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(FirmwareImageObjectTest, AnEmptyFileIsAnImageOfNoBytes) {
   EXPECT_EQ(bytes, nullptr);
 }
 
-TEST_F(FirmwareImageObjectTest, AFileThatCannotBeReadIsAUsageErrorNamingIt) {
+TEST_F(FirmwareImageObjectTest, AFileThatCannotBeReadIsAFileErrorNamingIt) {
   for (const std::string& path : {(dir_ / "missing.bin").string(), dir_.string()}) {
     SCOPED_TRACE(path);
     try {
@@ -88,7 +88,7 @@ TEST_F(FirmwareImageObjectTest, AFileThatCannotBeReadIsAUsageErrorNamingIt) {
       ADD_FAILURE() << "opened";
     } catch (const HostFailure& e) {
       EXPECT_EQ(e.Code(), E_INVALIDARG);
-      EXPECT_EQ(e.Kind(), ExitCode::kUsage);
+      EXPECT_EQ(e.Kind(), ExitCode::kFileError);
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
   }

@@ -38,12 +38,12 @@ const Tool kTools[] = {
      [](const std::string& file) {
        return std::vector<std::string>{"--plugin", QXHOST_PLUGIN_PATH, "--json", "check", file};
      },
-     2, 5},
+     8, 5},
     {"qxhost update", QXHOST_PATH,
      [](const std::string& file) {
        return std::vector<std::string>{"--plugin", QXHOST_PLUGIN_PATH, "--json", "update", file};
      },
-     2, 5},
+     8, 5},
 };
 
 class HostileFile : public ::testing::Test {

@@ -28,6 +28,7 @@ TEST(PropertyReader, ReadsEveryTypeAsTextAndJsonInTagOrder) {
   ASSERT_EQ(bag->SetInt(0x0102A000, -500), S_OK);
   ASSERT_EQ(bag->SetUInt(0x01037000, 0x00150005), S_OK);
   ASSERT_EQ(bag->SetGuid(0x01022000, hostapi::ParseGuid("62D12178-F446-44B6-8100-2EC8A1E93861")), S_OK);
+  ASSERT_EQ(bag->SetUInt(0x1C017000, 0xFFFFFFFFu), S_OK);
 
   struct Expected {
     std::uint32_t tag;
@@ -42,7 +43,9 @@ TEST(PropertyReader, ReadsEveryTypeAsTextAndJsonInTagOrder) {
       {0x0102E001, "double", "8192", 8192.0},
       {0x01037000, "uint32", "1376261", 1376261u},
       {0x01065000, "string", "\"CPU Temp\"", "CPU Temp"},
-      {0x01066000, "double", "NaN", "NaN"},
+      // The controller's placeholders for a value it has not: no reading.
+      {0x01066000, "double", "not provided", nullptr},
+      {0x1C017000, "uint32", "not provided", nullptr},
   };
   const std::vector<Property> read = qxhost::ReadAllProperties(bag.get());
   ASSERT_EQ(read.size(), std::size(expected));

@@ -60,9 +60,9 @@ TEST(PropertyTable, TextShowsHexTagsNamesAndIndentedElements) {
 
 TEST(PropertyTable, JsonKeepsPlainEntriesFlatAndListsWithIndexedElements) {
   const auto groups =
-      qxhost::GroupProperties({Make(0x01001000, 1, "true", true), Make(0x01065000, 6, "\"CPU Temp\"", "CPU Temp")});
+      qxhost::GroupProperties({Make(0x01000000, 1, "true", true), Make(0x01065000, 6, "\"CPU Temp\"", "CPU Temp")});
   const nlohmann::json expected = nlohmann::json::parse(R"([
-    {"tag":"0x01001000","name":null,"list":false,"type":"bool","value":true},
+    {"tag":"0x01000000","name":null,"list":false,"type":"bool","value":true},
     {"tag":"0x01065000","name":"sensor name","list":true,
      "elements":[{"index":0,"tag":"0x01065000","type":"string","value":"CPU Temp"}]}
   ])");

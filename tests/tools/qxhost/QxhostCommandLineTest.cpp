@@ -32,7 +32,7 @@ class QxhostCommandLine : public ::testing::Test {
     EXPECT_EQ(run.exitCode, expectedExit) << run.out << run.err;
     const nlohmann::json body = run.Json();
     if (body.is_object()) {
-      EXPECT_EQ(body.value("schema", ""), "qxhost/1");
+      EXPECT_EQ(body.value("schema", ""), "qxhost/2");
     }
     return body;
   }
@@ -85,7 +85,7 @@ TEST_F(QxhostCommandLine, ItemsListsTheController) {
   EXPECT_EQ(text.out, std::string(kItem) + "\n");
 }
 
-TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesListsAndNaN) {
+TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesUnitsListsAndUnprovidedValues) {
   const nlohmann::json body = RunJson({"props"});
   EXPECT_EQ(body.value("item", ""), kItem);
   struct Expected {
@@ -99,10 +99,8 @@ TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesListsAndNaN) {
       {"0x01006000", "model name", "string", "QX C-7200"},
       {"0x0102F000", "firmware version", "string", "21.8.0f158"},
       {"0x0104A000", "firmware files accepted", "bool", true},
-      {"0x0102A000", nullptr, "int32", -500},
-      {"0x01037000", nullptr, "uint32", 0x00150005},
-      {"0x01022000", nullptr, "guid", "{62D12178-F446-44B6-8100-2EC8A1E93861}"},
-      {"0x01066000", nullptr, "double", "NaN"},
+      {"0x0102A000", "host constant 0x0102A000", "int32", -500},
+      {"0x01037000", "host constant 0x01037000", "uint32", 0x00150005},
   };
   for (const Expected& row : plain) {
     SCOPED_TRACE(row.tag);
@@ -113,8 +111,21 @@ TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesListsAndNaN) {
     EXPECT_EQ(entry["value"], row.value);
   }
 
+  // Every tag the item publishes has a name.
+  for (const nlohmann::json& entry : body.at("properties")) {
+    EXPECT_TRUE(entry["name"].is_string()) << entry.dump();
+  }
+  const nlohmann::json guids = Entry(body, "0x01022000");
+  ASSERT_TRUE(guids.is_object());
+  EXPECT_EQ(guids["elements"][0]["value"], "{62D12178-F446-44B6-8100-2EC8A1E93861}");
+  // The sensors' further values are placeholders the controller never fills.
+  const nlohmann::json further = Entry(body, "0x01066000");
+  ASSERT_TRUE(further.is_object());
+  EXPECT_EQ(further["elements"][0]["value"], nullptr);
+
   const nlohmann::json records = Entry(body, "0x1C00F000");
   ASSERT_TRUE(records.is_object());
+  EXPECT_EQ(records.value("unit", ""), "bytes");
   EXPECT_TRUE(records.value("list", false));
   ASSERT_EQ(records.at("elements").size(), 2u);
   EXPECT_EQ(records["elements"][1].value("tag", ""), "0x1C00F001");
@@ -123,8 +134,9 @@ TEST_F(QxhostCommandLine, PropsShowsTypedValuesNamesListsAndNaN) {
 
   const ProcessResult text = host_.Run({"props"});
   EXPECT_EQ(text.exitCode, 0);
-  for (const char* line : {"0x01006000  model name", "0x0102E000  sensor reading              list       1 element",
-                           "  [0]                                   double     47", "double     NaN"}) {
+  for (const char* line :
+       {"0x01006000  model name", "0x0102E000  sensor reading              list       1 element",
+        "  [0]                                   double     47", "double     not provided", "bytes"}) {
     SCOPED_TRACE(line);
     EXPECT_TRUE(Contains(text.out, line)) << text.out;
   }
@@ -178,13 +190,26 @@ TEST_F(QxhostCommandLine, APluginThatCannotBeLoadedIsReportedWithTheLoadersText)
 
 TEST_F(QxhostCommandLine, WithoutAControllerThereAreNoItemsAndItemCommandsSayWhy) {
   host_.Configure("[faults]\nQXCNTDRV_openController = -26937\n");
-  EXPECT_EQ(RunJson({"items"}).at("items"), nlohmann::json::array());
-  const std::vector<std::string> commands[] = {{"props"}, {"selftest"}, {"status"}, {"watch", "--count", "1"}};
+  const std::vector<std::string> commands[] = {{"items"},    {"props"},  {"props", "--all"},
+                                               {"selftest"}, {"status"}, {"watch", "--count", "1"}};
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command.front());
     const nlohmann::json body = RunJson(command, 4);
     ExpectError(body, "0x80040375", "QX_E_ITEM_NOT_EXIST");
-    EXPECT_TRUE(Contains(body["error"].value("message", ""), "libqxcntdrv.so.1"));
+    EXPECT_TRUE(Contains(body["error"].value("message", ""), "libqxcntdrv.so.1 was found but reports no controller"))
+        << body.dump();
+  }
+}
+
+TEST_F(QxhostCommandLine, WithoutADriverThereAreNoItemsAndTheAdviceSaysToInstallIt) {
+  // Only the lock service, which the plug-in links; no driver.
+  const std::string loaderPath = QXHOST_SIMULATOR_DIR;
+  host_.SetLoaderPath(loaderPath.substr(loaderPath.find(':') + 1));
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"items"}, {"props"}}) {
+    SCOPED_TRACE(command.front());
+    const nlohmann::json body = RunJson(command, 4);
+    ExpectError(body, "0x80040375", "QX_E_ITEM_NOT_EXIST");
+    EXPECT_TRUE(Contains(body["error"].value("message", ""), "No controller driver found")) << body.dump();
   }
 }
 
@@ -197,7 +222,7 @@ TEST_F(QxhostCommandLine, SelfTestReportsTheDriversResult) {
   };
   const Case cases[] = {
       {"passes", "0", 0, "0x00000000"},
-      {"fails in the controller", "-26937", 5, "0x80004005"},
+      {"fails in the controller", "-26937", 9, "0x80004005"},
       {"not supported", "-26932", 5, "0x80004001"},
   };
   for (const Case& c : cases) {
@@ -210,6 +235,11 @@ TEST_F(QxhostCommandLine, SelfTestReportsTheDriversResult) {
       EXPECT_EQ(body.value("mode_run", 0u), 3u);
     } else {
       EXPECT_EQ(body["error"].value("hresult", ""), c.hresult);
+      // A test that ran and failed says so; one the item turned down is no verdict.
+      EXPECT_EQ(body.contains("passed"), c.exitCode == 9) << body.dump();
+      if (body.contains("passed")) {
+        EXPECT_FALSE(body.value("passed", true));
+      }
     }
   }
 }
@@ -239,7 +269,7 @@ TEST_F(QxhostCommandLine, WatchRereadsTheSensorsOnceASample) {
   ASSERT_EQ(samples.size(), 3u) << run.out;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(samples[i].value("schema", ""), "qxhost/1");
+    EXPECT_EQ(samples[i].value("schema", ""), "qxhost/2");
     EXPECT_EQ(samples[i].value("sample", 0u), i + 1);
     const nlohmann::json expected = {{"index", 0}, {"name", "CPU Temp"}, {"reading", 85.0}, {"state", 3}};
     EXPECT_EQ(samples[i].at("sensors"), nlohmann::json::array({expected}));

@@ -140,8 +140,8 @@ TEST_F(QxhostFirmware, AWriteTheControllerFailsEndsWithItsMessageAndExitCode) {
   EXPECT_TRUE(Contains(body["error"].value("message", ""), "unexpectedly failed")) << body.dump();
 }
 
-TEST_F(QxhostFirmware, AFileThatCannotBeReadIsAUsageError) {
-  const nlohmann::json body = RunJson({"update", host_.Path("missing.bin")}, 2);
+TEST_F(QxhostFirmware, AFileThatCannotBeReadIsAFileError) {
+  const nlohmann::json body = RunJson({"update", host_.Path("missing.bin")}, 8);
   EXPECT_EQ(body["error"].value("hresult", ""), "0x80070057");
   EXPECT_TRUE(Contains(body["error"].value("detail", ""), "missing.bin")) << body.dump();
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,13 +28,43 @@ std::string QxhostProcess::Quote(const std::string& arg) {
   return quoted + "'";
 }
 
+namespace {
+
+// What the published schema says of `document`; empty when it is valid.
+std::string SchemaProblems(const std::string& document) {
+  char path[] = "/tmp/qxhost-json-XXXXXX";
+  const int fd = ::mkstemp(path);
+  if (fd < 0) return "no temporary file";
+  ::close(fd);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << document;
+  const std::string report = std::string(path) + ".txt";
+  const std::string command = "/usr/bin/python3 " + QxhostProcess::Quote(QX_VALIDATE_JSON) + " " +
+                              QxhostProcess::Quote(QX_SCHEMA_DIR) + " " + QxhostProcess::Quote(path) + " >" +
+                              QxhostProcess::Quote(report) + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::string problems = ReadAll(report);
+  std::remove(path);
+  std::remove(report.c_str());
+  return status == 0 ? "" : problems.empty() ? "the validator failed" : problems;
+}
+
+}  // namespace
+
 nlohmann::json ProcessResult::Json() const {
+  nlohmann::json document;
   try {
-    return nlohmann::json::parse(out);
+    document = nlohmann::json::parse(out);
   } catch (const nlohmann::json::exception& e) {
     ADD_FAILURE() << "standard output is not one JSON document: " << e.what() << "\n" << out;
     return nullptr;
   }
+  // Every document a test reads is held to the schema scripts rely on.
+  const std::string problems = SchemaProblems(out);
+  EXPECT_EQ(problems, "") << out;
+  if (document.is_object() && !document["exit_status"].is_null()) {
+    EXPECT_EQ(document["exit_status"], exitCode) << "the document names another exit status than the process's";
+  }
+  return document;
 }
 
 QxhostProcess::QxhostProcess() {
@@ -72,7 +103,9 @@ ProcessResult QxhostProcess::RunProgram(const std::string& program, const std::v
   if (!config_.empty()) command += " QXSIM_CONFIG=" + Quote(config_);
   command += " " + Quote(program);
   for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr")) + " </dev/null";
+  std::ofstream(Path("stdout"), std::ios::trunc);
+  command +=
+      " >" + Quote(stdoutPath_.empty() ? Path("stdout") : stdoutPath_) + " 2>" + Quote(Path("stderr")) + " </dev/null";
   const int status = std::system(command.c_str());
   ProcessResult result;
   EXPECT_TRUE(WIFEXITED(status)) << command;

@@ -40,6 +40,9 @@ class QxhostProcess {
   void SetEnv(const std::string& name, const std::string& value) { env_ += " " + name + "=" + Quote(value); }
   // The default loader path without the plug-in's folder: only the simulator.
   void SetLoaderPath(const std::string& path) { loaderPath_ = path; }
+  // Where the following runs' standard output goes (/dev/full, say) instead of
+  // being captured; empty: captured again.
+  void SetStandardOutput(const std::string& path) { stdoutPath_ = path; }
 
   static std::string Quote(const std::string& arg);
 
@@ -57,6 +60,7 @@ class QxhostProcess {
   std::string config_;
   std::string env_;
   std::string loaderPath_ = QXHOST_SIMULATOR_DIR;
+  std::string stdoutPath_;
 };
 
 }  // namespace qxhosttest

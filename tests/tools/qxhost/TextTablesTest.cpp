@@ -2,14 +2,37 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <regex>
 #include <string>
 
-#include "tools/qxhost/HResultText.h"
+#include "tools/common/HResultText.h"
 #include "tools/qxhost/TextFormat.h"
 #include "tools/qxhost/UpdateState.h"
 
 namespace {
+
+// The operator guide's HRESULT table says what the tool prints: each row's name
+// and the tool's sentence for that code (a row may add to it), every row a code.
+TEST(HResultText, TheOperatorGuidesTableIsTheOneTheToolPrints) {
+  std::ifstream guide(QX_OPERATOR_GUIDE);
+  ASSERT_TRUE(guide) << QX_OPERATOR_GUIDE;
+  const std::regex row(R"(^\| (0x[0-9A-F]{8}) \| ([A-Z0-9_]+) \| (.*) \|$)");
+  std::size_t rows = 0;
+  for (std::string line; std::getline(guide, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) continue;
+    ++rows;
+    SCOPED_TRACE(line);
+    const auto hr = static_cast<HRESULT>(std::strtoul(match[1].str().c_str(), nullptr, 16));
+    const qxtools::HResultText text = qxtools::DescribeHResult(hr);
+    EXPECT_EQ(match[2].str(), text.name);
+    EXPECT_EQ(match[3].str().rfind(text.sentence, 0), 0u) << "the tool prints: " << text.sentence;
+  }
+  EXPECT_EQ(rows, 24u) << "one row for each code the tool names";
+}
 
 TEST(HResultText, EveryCodeOfTheSystemHasANameAndOneSentence) {
   struct Row {
@@ -44,14 +67,14 @@ TEST(HResultText, EveryCodeOfTheSystemHasANameAndOneSentence) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    const qxhost::HResultText text = qxhost::DescribeHResult(row.hr);
+    const qxtools::HResultText text = qxtools::DescribeHResult(row.hr);
     EXPECT_STREQ(text.name, row.name);
     const std::string sentence = text.sentence;
     ASSERT_FALSE(sentence.empty());
     EXPECT_EQ(sentence.back(), '.');
   }
-  EXPECT_STREQ(qxhost::DescribeHResult(hostapi::Hr(0x80041234)).name, "unknown failure");
-  EXPECT_STREQ(qxhost::DescribeHResult(7).name, "unknown success");
+  EXPECT_STREQ(qxtools::DescribeHResult(hostapi::Hr(0x80041234)).name, "unknown failure");
+  EXPECT_STREQ(qxtools::DescribeHResult(7).name, "unknown success");
 }
 
 TEST(UpdateState, StatesHaveTheirNamesAndTheRestIsUnknown) {

@@ -124,7 +124,8 @@ TEST_F(QxhostSurvival, AClosedStandardOutputDuringTheWriteLeavesTheUpdateRunning
   update->CloseOutput();  // the phase and result lines that follow meet EPIPE
   const LiveEnd end = End(*update);
   ASSERT_TRUE(end.exited) << "ended by signal " << end.code << "\n" << end.err;
-  EXPECT_EQ(end.code, 0) << end.err;
+  // Applied, but the report never reached its reader: the file-error exit status.
+  EXPECT_EQ(end.code, 8) << end.err;
   EXPECT_TRUE(Contains(end.err, "standard output is closed")) << end.err;
   EXPECT_EQ(History()["runs"].back().value("result", ""), "applied");
 }

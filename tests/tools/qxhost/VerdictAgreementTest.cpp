@@ -102,7 +102,16 @@ TEST(VerdictAgreement, InspectAndCheckPredictTheUpdateForEveryAcceptanceFile) {
     const std::string expected = Word(row.outcome);
     std::string message;
     EXPECT_EQ(InspectVerdict(host.RunProgram(QXFW_PATH, inspect)), expected) << "qxfw inspect";
-    EXPECT_EQ(CheckVerdict(host.Run(check)), expected) << "qxhost check";
+    const ProcessResult checked = host.Run(check);
+    EXPECT_EQ(CheckVerdict(checked), expected) << "qxhost check";
+    // The same words and the same HRESULT in both tools' JSON (a skip is S_FALSE in both).
+    inspect.push_back("--json");
+    const nlohmann::json inspected = nlohmann::json::parse(host.RunProgram(QXFW_PATH, inspect).out, nullptr, false);
+    const nlohmann::json judged = nlohmann::json::parse(checked.out, nullptr, false);
+    ASSERT_TRUE(inspected.is_object() && judged.is_object());
+    EXPECT_EQ(inspected["verdict"].value("outcome", ""), judged.value("outcome", "")) << inspected.dump();
+    EXPECT_EQ(inspected["verdict"].value("hresult", ""), judged.value("hresult", "")) << inspected.dump();
+    EXPECT_EQ(inspected["verdict"].value("name", ""), judged.value("name", "")) << inspected.dump();
     EXPECT_EQ(UpdateVerdict(host.Run(update), message), expected) << "qxhost update";
     // An update its thread refuses says why, as a refusal by the driver would.
     if (std::string(row.failingRule) == "CheckPayloadBounds") {

@@ -6,7 +6,7 @@
 
 #include "hostapi/HostTypes.h"
 
-namespace qxhost {
+namespace qxtools {
 
 struct HResultText {
   const char* name;
@@ -15,4 +15,4 @@ struct HResultText {
 
 HResultText DescribeHResult(HRESULT hr);
 
-}  // namespace qxhost
+}  // namespace qxtools

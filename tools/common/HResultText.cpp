@@ -1,6 +1,6 @@
-#include "tools/qxhost/HResultText.h"
+#include "tools/common/HResultText.h"
 
-namespace qxhost {
+namespace qxtools {
 
 namespace {
 
@@ -73,4 +73,4 @@ HResultText DescribeHResult(HRESULT hr) {
                     : HResultText{"unknown success", "The plug-in reported a success this tool has no name for."};
 }
 
-}  // namespace qxhost
+}  // namespace qxtools
