@@ -80,7 +80,7 @@ class MetricsCommand final : public Command {
     for (const std::string& problem : problems) output.Note("metrics: " + problem);
     if (!folder_.empty()) {
       if (const std::string failed = WriteTextfile(folder_, text); !failed.empty()) {
-        throw HostFailure(E_FAIL, ExitCode::kUsage, failed, kUnwritableSentence);
+        throw HostFailure(E_FAIL, ExitCode::kFileError, failed, kUnwritableSentence);
       }
     }
     if (output.Json()) {
@@ -95,7 +95,7 @@ class MetricsCommand final : public Command {
       output.Out() << text;
     }
     if (!output.Out().flush()) {
-      throw HostFailure(E_FAIL, ExitCode::kUsage, "writing standard output", kUnwritableSentence);
+      throw HostFailure(E_FAIL, ExitCode::kFileError, "writing standard output", kUnwritableSentence);
     }
     return ExitCode::kOk;
   }

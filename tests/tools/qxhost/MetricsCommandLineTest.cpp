@@ -342,7 +342,7 @@ TEST_F(QxhostMetrics, AWriteThatFailsIsAFailureAndLeavesNoTemporaryFile) {
   for (const std::string& folder : cases) {
     SCOPED_TRACE(folder);
     const ProcessResult run = tool_.Run({"metrics", "--textfile", folder});
-    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.exitCode, 8) << run.err;  // the file error
     EXPECT_NE(run.err.find("cannot be written"), std::string::npos) << run.err;
   }
   std::vector<std::string> names;
@@ -355,7 +355,7 @@ TEST_F(QxhostMetrics, StandardOutputThatCannotBeWrittenIsAFailure) {
   // The same environment as every run, with standard output on a full device.
   const ProcessResult run = tool_.RunProgram(
       "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", QXHOST_PATH, "--plugin", QXHOST_PLUGIN_PATH, "metrics"});
-  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_EQ(run.exitCode, 8) << run.err;  // the file error
   EXPECT_NE(run.err.find("cannot be written"), std::string::npos) << run.err;
 }
 

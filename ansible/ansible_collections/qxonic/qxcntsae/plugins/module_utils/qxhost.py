@@ -18,12 +18,15 @@ SCHEMAS_KNOWN = ('qxhost/1', 'qxhost/2')
 EXIT_OUTCOMES = {
     0: 'ok',
     1: 'internal error',
-    2: 'usage or file error',
+    2: 'usage error',
     3: 'plug-in not loaded',
     4: 'item not found',
-    5: 'refused or failed',
+    5: 'refused',
     6: 'reboot required',
     7: 'busy',
+    8: 'file error',
+    9: 'self test failed',
+    10: 'plug-in or driver failure',
 }
 EXIT_BUSY = 7
 
