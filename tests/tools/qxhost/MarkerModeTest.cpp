@@ -36,12 +36,7 @@ class QxhostMarkerMode : public ::testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "becoming a second user and mounting need an effective user id of 0";
     if (std::system("unshare -m true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
     host_.Configure("[firmware]\nduration_ms = 0\n");
-    std::ofstream(host_.Path("payload"), std::ios::binary) << "QXFW image bytes";
-    ASSERT_EQ(host_
-                  .RunProgram(QXFW_PATH, {"pack", "--payload", host_.Path("payload"), "--format", "4", "--model",
-                                          "QX C-7200", "--version", "21.8.1f1", "--force", "-o", host_.Path("fw.bin")})
-                  .exitCode,
-              0);
+    ASSERT_FALSE(host_.PackFirmwareFile().empty());
     ::chmod(host_.Path("").c_str(), 0755);  // the second user reads the file and the settings
     std::filesystem::create_directories(host_.Path("ns"));
     std::filesystem::create_directories(host_.StateRoot() + "/run");

@@ -72,6 +72,15 @@ QxhostProcess::QxhostProcess() {
   SetEnv("DBUS_SYSTEM_BUS_ADDRESS", NoBus());
 }
 
+std::string QxhostProcess::PackFirmwareFile() const {
+  std::ofstream(Path("payload"), std::ios::binary) << "QXFW image bytes";
+  const ProcessResult packed =
+      RunProgram(QXFW_PATH, {"pack", "--payload", Path("payload"), "--format", "4", "--model", "QX C-7200", "--version",
+                             "21.8.1f1", "--force", "-o", Path("fw.bin")});
+  EXPECT_EQ(packed.exitCode, 0) << packed.err;
+  return packed.exitCode == 0 ? Path("fw.bin") : std::string();
+}
+
 void QxhostProcess::Reboot() const {
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::path(StateRoot()) / "run", ignored);

@@ -52,6 +52,9 @@ class QxhostProcess {
   std::string StateRoot() const { return Path("state"); }
   // A system bus address nobody listens on, so no run asks the machine's logind.
   std::string NoBus() const { return "unix:path=" + Path("no-bus"); }
+  // qxfw packs fw.bin in this object's folder: one image for the simulated controller
+  // (model QX C-7200), a version newer than its default 21.8.0f158. Its path; "" when qxfw failed.
+  std::string PackFirmwareFile() const;
   // What a reboot does to the tool's records: /run is emptied.
   void Reboot() const;
 

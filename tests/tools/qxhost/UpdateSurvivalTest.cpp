@@ -40,12 +40,8 @@ class QxhostSurvival : public ::testing::Test {
     }
     host_.Configure(kSlowWrite);
     host_.SetEnv("SYSLATCH_DIR", host_.Path("latch"));
-    std::ofstream(host_.Path("payload"), std::ios::binary) << "QXFW image bytes";
-    const ProcessResult packed =
-        host_.RunProgram(QXFW_PATH, {"pack", "--payload", host_.Path("payload"), "--format", "4", "--model",
-                                     "QX C-7200", "--version", "21.8.1f1", "--force", "-o", host_.Path("fw.bin")});
-    ASSERT_EQ(packed.exitCode, 0) << packed.err;
-    file_ = host_.Path("fw.bin");
+    file_ = host_.PackFirmwareFile();
+    ASSERT_FALSE(file_.empty());
   }
 
   std::vector<std::string> Env() const {
