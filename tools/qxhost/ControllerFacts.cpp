@@ -4,14 +4,11 @@
 #include "qx/util/Utf8.h"
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/PropertyReader.h"
+#include "tools/qxhost/PropertyTags.h"
 
 namespace qxhost {
 
 namespace {
-
-constexpr std::uint32_t kModelNameTag = 0x01006000;
-constexpr std::uint32_t kFirmwareVersionTag = 0x0102F000;
-constexpr std::uint32_t kFilePatternTag = 0x0104B000;
 
 std::string TextOf(const Property& property) {
   return property.value.is_string() ? property.value.get<std::string>() : property.text;
@@ -24,9 +21,9 @@ ControllerFacts ReadControllerFacts(PluginSession& session, const std::string& i
   Check(session.Expert()->GetItemProperties(qx::util::ToWide(item).c_str(), bag.put()), "GetItemProperties");
   if (!bag) throw HostFailure(E_POINTER, ExitCode::kRefused, "GetItemProperties gave no bag");
   ControllerFacts facts;
-  facts.model = TextOf(ReadProperty(bag.get(), kModelNameTag));
-  facts.installedVersion = TextOf(ReadProperty(bag.get(), kFirmwareVersionTag));
-  if (bag->Exists(kFilePatternTag) == S_OK) facts.filePattern = TextOf(ReadProperty(bag.get(), kFilePatternTag));
+  facts.model = TextOf(ReadProperty(bag.get(), tag::kModel));
+  facts.installedVersion = TextOf(ReadProperty(bag.get(), tag::kFirmwareVersion));
+  if (bag->Exists(tag::kFilePattern) == S_OK) facts.filePattern = TextOf(ReadProperty(bag.get(), tag::kFilePattern));
   return facts;
 }
 

@@ -11,34 +11,13 @@
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/ItemChoice.h"
 #include "tools/qxhost/PropertyReader.h"
+#include "tools/qxhost/PropertyTags.h"
 #include "tools/qxhost/UpdateState.h"
 
 namespace qxhost {
 
 namespace {
 
-constexpr std::uint32_t kManufacturerTag = 0x01004000;
-constexpr std::uint32_t kModelTag = 0x01006000;
-constexpr std::uint32_t kSerialNumberTag = 0x01007000;
-constexpr std::uint32_t kFirmwareVersionTag = 0x0102F000;
-constexpr std::uint32_t kHardwareRevisionTag = 0x01075000;
-constexpr std::uint32_t kSensorCountTag = 0x01064000;
-constexpr std::uint32_t kSensorNameTag = 0x01065000;
-constexpr std::uint32_t kSensorReadingTag = 0x0102E000;
-constexpr std::uint32_t kSensorStateTag = 0x01089000;
-constexpr std::uint32_t kModuleNameTag = 0x1C000000;
-constexpr std::uint32_t kModuleFirmwareTag = 0x1C001000;
-constexpr std::uint32_t kModuleChannelsTag = 0x1C002000;
-constexpr std::uint32_t kRecordCountTag = 0x1C00A000;
-constexpr std::uint32_t kRecordNameTag = 0x1C00B000;
-constexpr std::uint32_t kRecordDeviceTag = 0x1C00C000;
-constexpr std::uint32_t kRecordTypeTag = 0x1C00D000;
-constexpr std::uint32_t kRecordModelTag = 0x1C00E000;
-constexpr std::uint32_t kRecordSizeTag = 0x1C00F000;
-constexpr std::uint32_t kStorageCapacityTag = 0x1C014000;
-constexpr std::uint32_t kStorageUsedTag = 0x1C015000;
-constexpr std::uint32_t kStorageFreeTag = 0x1C016000;
-constexpr std::uint32_t kControllerStateTag = 0x1C017000;
 // A list holds at most this many elements.
 constexpr std::int64_t kMaxListElements = 4095;
 // The controller counts its storage totals in KiB.
@@ -98,52 +77,52 @@ void AddItem(PluginSession& session, const std::string& item, MetricsExposition&
   out.Add("qxcntsae_controller_info",
           "The controller's identity: maker, model, serial number, installed firmware and hardware revision.", 1,
           {{"item", item},
-           {"manufacturer", values.TextOr(kManufacturerTag)},
-           {"model", values.TextOr(kModelTag)},
-           {"serial_number", values.TextOr(kSerialNumberTag)},
-           {"firmware_version", values.TextOr(kFirmwareVersionTag)},
-           {"hardware_revision", values.TextOr(kHardwareRevisionTag)}});
-  if (const std::optional<std::string> module = values.Text(kModuleNameTag)) {
+           {"manufacturer", values.TextOr(tag::kManufacturer)},
+           {"model", values.TextOr(tag::kModel)},
+           {"serial_number", values.TextOr(tag::kSerialNumber)},
+           {"firmware_version", values.TextOr(tag::kFirmwareVersion)},
+           {"hardware_revision", values.TextOr(tag::kHardwareRevision)}});
+  if (const std::optional<std::string> module = values.Text(tag::kModuleName)) {
     out.Add("qxcntsae_expansion_module_info", "The controller's expansion module and its firmware.", 1,
-            {{"item", item}, {"module", *module}, {"firmware_version", values.TextOr(kModuleFirmwareTag)}});
+            {{"item", item}, {"module", *module}, {"firmware_version", values.TextOr(tag::kModuleFirmware)}});
     // The controller gives the channel count as decimal text.
-    const std::string channels = values.TextOr(kModuleChannelsTag);
+    const std::string channels = values.TextOr(tag::kModuleChannels);
     if (!channels.empty() && channels.size() <= 10 &&
         std::all_of(channels.begin(), channels.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       out.Add("qxcntsae_expansion_module_channels", "Channels of the controller's expansion module.",
               std::stod(channels), {{"item", item}});
     }
   }
-  if (const std::optional<double> state = values.Number(kControllerStateTag)) {
+  if (const std::optional<double> state = values.Number(tag::kControllerState)) {
     out.Add("qxcntsae_controller_state", "The controller's own state number, as it reports it.", *state,
             {{"item", item}});
   }
 
-  const std::int64_t sensors = values.Count(kSensorCountTag);
+  const std::int64_t sensors = values.Count(tag::kSensorCount);
   for (std::int64_t i = 0; i < sensors; ++i) {
     const auto index = static_cast<std::uint32_t>(i);
-    const MetricLabels labels = {{"item", item}, {"sensor", values.TextOr(kSensorNameTag + index)}};
-    if (const std::optional<double> reading = values.Number(kSensorReadingTag + index)) {
+    const MetricLabels labels = {{"item", item}, {"sensor", values.TextOr(tag::kSensorName + index)}};
+    if (const std::optional<double> reading = values.Number(tag::kSensorReading + index)) {
       out.Add("qxcntsae_temperature_celsius", "The reading of the controller's temperature sensor.", *reading, labels);
     }
-    if (const std::optional<double> state = values.Number(kSensorStateTag + index)) {
+    if (const std::optional<double> state = values.Number(tag::kSensorState + index)) {
       out.Add("qxcntsae_sensor_state",
               "The sensor's state as the controller judges it: 0 good, 3 critical, -1 unknown.", *state, labels);
     }
   }
 
-  const std::int64_t records = values.Count(kRecordCountTag);
+  const std::int64_t records = values.Count(tag::kRecordCount);
   for (std::int64_t i = 0; i < records; ++i) {
     const auto index = static_cast<std::uint32_t>(i);
-    const std::string device = values.TextOr(kRecordDeviceTag + index);
+    const std::string device = values.TextOr(tag::kRecordDevice + index);
     out.Add("qxcntsae_storage_info", "One storage device of the controller: its name, type and model.", 1,
             {{"item", item},
              {"device", device},
-             {"name", values.TextOr(kRecordNameTag + index)},
-             {"type", values.TextOr(kRecordTypeTag + index)},
-             {"model", values.TextOr(kRecordModelTag + index)}});
+             {"name", values.TextOr(tag::kRecordName + index)},
+             {"type", values.TextOr(tag::kRecordType + index)},
+             {"model", values.TextOr(tag::kRecordModel + index)}});
     // The plug-in already publishes the device sizes in bytes.
-    if (const std::optional<double> size = values.Number(kRecordSizeTag + index)) {
+    if (const std::optional<double> size = values.Number(tag::kRecordSize + index)) {
       out.Add("qxcntsae_storage_device_size_bytes", "The size of one storage device of the controller.", *size,
               {{"item", item}, {"device", device}});
     }
@@ -153,9 +132,9 @@ void AddItem(PluginSession& session, const std::string& item, MetricsExposition&
     const char* name;
     const char* help;
   } totals[] = {
-      {kStorageCapacityTag, "qxcntsae_storage_capacity_bytes", "The controller's storage, all devices together."},
-      {kStorageUsedTag, "qxcntsae_storage_used_bytes", "The controller's storage in use."},
-      {kStorageFreeTag, "qxcntsae_storage_free_bytes", "The controller's storage free."},
+      {tag::kStorageCapacity, "qxcntsae_storage_capacity_bytes", "The controller's storage, all devices together."},
+      {tag::kStorageUsed, "qxcntsae_storage_used_bytes", "The controller's storage in use."},
+      {tag::kStorageFree, "qxcntsae_storage_free_bytes", "The controller's storage free."},
   };
   for (const auto& total : totals) {
     if (const std::optional<double> kib = values.Number(total.tag)) {

@@ -10,13 +10,12 @@
 #include "tools/qxhost/PropertyBagCollector.h"
 #include "tools/qxhost/PropertyReader.h"
 #include "tools/qxhost/PropertyTable.h"
+#include "tools/qxhost/PropertyTags.h"
 #include "tools/qxhost/TextFormat.h"
 
 namespace qxhost {
 
 namespace {
-
-constexpr std::uint32_t kItemNameTag = 0x0101D000;
 
 // A requested tag matches itself and, when it is a list base, the list's elements.
 bool Matches(std::uint32_t requested, std::uint32_t tag) {
@@ -25,7 +24,7 @@ bool Matches(std::uint32_t requested, std::uint32_t tag) {
 
 std::string ItemNameOf(const std::vector<Property>& properties) {
   for (const Property& p : properties) {
-    if (p.tag == kItemNameTag && p.value.is_string()) return p.value.get<std::string>();
+    if (p.tag == tag::kItemName && p.value.is_string()) return p.value.get<std::string>();
   }
   return {};
 }

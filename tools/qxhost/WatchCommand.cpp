@@ -13,15 +13,11 @@
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/ItemChoice.h"
 #include "tools/qxhost/PropertyReader.h"
+#include "tools/qxhost/PropertyTags.h"
 
 namespace qxhost {
 
 namespace {
-
-constexpr std::uint32_t kSensorCountTag = 0x01064000;
-constexpr std::uint32_t kSensorNameTag = 0x01065000;
-constexpr std::uint32_t kSensorReadingTag = 0x0102E000;
-constexpr std::uint32_t kSensorStateTag = 0x01089000;
 
 volatile sig_atomic_t gStopRequested = 0;
 
@@ -118,16 +114,16 @@ class WatchCommand final : public Command {
  private:
   static void Report(const Output& output, const std::string& item, std::uint32_t sample, ItqSysPropertyBag4* bag) {
     std::int32_t count = 0;
-    if (bag->Exists(kSensorCountTag) == S_OK) Check(bag->GetInt(kSensorCountTag, &count), "GetInt(sensor count)");
+    if (bag->Exists(tag::kSensorCount) == S_OK) Check(bag->GetInt(tag::kSensorCount, &count), "GetInt(sensor count)");
     nlohmann::json sensors = nlohmann::json::array();
     const std::string time = UtcNow();
     std::string text = time + "  " + item;
     // The count may exceed what a list can hold; never read past the last index.
     for (std::int32_t i = 0; i < count && i <= 4094; ++i) {
       const auto index = static_cast<std::uint32_t>(i);
-      const Property name = ReadProperty(bag, kSensorNameTag + index);
-      const Property reading = ReadProperty(bag, kSensorReadingTag + index);
-      const Property state = ReadProperty(bag, kSensorStateTag + index);
+      const Property name = ReadProperty(bag, tag::kSensorName + index);
+      const Property reading = ReadProperty(bag, tag::kSensorReading + index);
+      const Property state = ReadProperty(bag, tag::kSensorState + index);
       sensors.push_back({{"index", index}, {"name", name.value}, {"reading", reading.value}, {"state", state.value}});
       text += "  " + (name.value.is_string() ? name.value.get<std::string>() : name.text) + " " + reading.text +
               " (state " + state.text + ")";
