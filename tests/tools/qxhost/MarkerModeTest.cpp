@@ -37,7 +37,6 @@ class QxhostMarkerMode : public ::testing::Test {
     if (std::system("unshare -m true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no private mount namespace here";
     host_.Configure("[firmware]\nduration_ms = 0\n");
     ASSERT_FALSE(host_.PackFirmwareFile().empty());
-    ::chmod(host_.Path("").c_str(), 0755);  // the second user reads the file and the settings
     std::filesystem::create_directories(host_.Path("ns"));
     std::filesystem::create_directories(host_.StateRoot() + "/run");
     GroupFolder(host_.StateRoot() + "/run/qxhost", kOther);
@@ -46,8 +45,9 @@ class QxhostMarkerMode : public ::testing::Test {
 
   qxhosttest::LiveEnd UpdateAsOtherUser() {
     const std::string scratch = host_.Path("ns");
-    LiveTool update(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "update", host_.Path("fw.bin")},
-                    {"LD_LIBRARY_PATH=" QXHOST_SIMULATOR_DIR, "QXSIM_CONFIG=" + host_.Path("sim.ini"),
+    const QxhostProcess::ToolsCopy tools = host_.ToolsForAnotherUser();
+    LiveTool update(tools.qxhost, {"--plugin", tools.plugin, "update", host_.Path("fw.bin")},
+                    {"LD_LIBRARY_PATH=" + tools.loaderPath, "QXSIM_CONFIG=" + host_.Path("sim.ini"),
                      "SYSLATCH_DIR=" + host_.Path("latch"), "QXHOST_ROOT=" + host_.StateRoot(),
                      "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()},
                     host_.Path("live.err"), [scratch] {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -122,6 +123,25 @@ ProcessResult QxhostProcess::RunProgram(const std::string& program, const std::v
   result.out = ReadAll(Path("stdout"));
   result.err = ReadAll(Path("stderr"));
   return result;
+}
+
+QxhostProcess::ToolsCopy QxhostProcess::ToolsForAnotherUser() const {
+  namespace fs = std::filesystem;
+  const fs::path folder = Path("tools");
+  fs::create_directories(folder);
+  fs::permissions(Path(""), fs::perms(0755));
+  fs::permissions(folder, fs::perms(0755));
+  const auto copy = [&](const fs::path& from) {
+    const fs::path to = folder / from.filename();
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);  // follows the SONAME links
+    return to.string();
+  };
+  ToolsCopy tools{copy(QXHOST_PATH), copy(QXHOST_PLUGIN_PATH), folder.string()};
+  std::istringstream simulators(QXHOST_SIMULATOR_DIR);
+  for (std::string dir; std::getline(simulators, dir, ':');)
+    for (const char* name : {"libqxcntdrv.so.1", "libSysLatch.so.5"})
+      if (fs::exists(fs::path(dir) / name)) copy(fs::path(dir) / name);
+  return tools;
 }
 
 }  // namespace qxhosttest

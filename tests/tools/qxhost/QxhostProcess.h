@@ -58,6 +58,16 @@ class QxhostProcess {
   // What a reboot does to the tool's records: /run is emptied.
   void Reboot() const;
 
+  // qxhost, the plug-in and the stand-ins copied into a folder that any user can
+  // reach (the build tree may sit below a folder only its owner may enter), and
+  // this object's folder opened to them: what a second user runs.
+  struct ToolsCopy {
+    std::string qxhost;
+    std::string plugin;
+    std::string loaderPath;
+  };
+  ToolsCopy ToolsForAnotherUser() const;
+
  private:
   qxtest::TempDir dir_{"qxhost-test"};
   std::string config_;

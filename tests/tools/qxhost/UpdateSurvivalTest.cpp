@@ -234,11 +234,12 @@ TEST_F(QxhostSurvival, TheHistorySkipsATornLineAndKeepsEveryRun) {
 TEST_F(QxhostSurvival, AnotherUsersSelfTestRunsWithoutTheLockAndSaysSo) {
   if (geteuid() != 0) GTEST_SKIP() << "becoming a second user needs an effective user id of 0";
   host_.Configure("[firmware]\nduration_ms = 0\n");
-  std::filesystem::permissions(host_.Path(""), std::filesystem::perms(0755));  // it reads the settings there
-  LiveTool selftest(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "selftest"},
-                    {Env()[0], Env()[1], Env()[2], Env()[3], "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()},
-                    host_.Path("other.err"),
-                    [] { return ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0; });
+  const QxhostProcess::ToolsCopy tools = host_.ToolsForAnotherUser();
+  LiveTool selftest(
+      tools.qxhost, {"--plugin", tools.plugin, "selftest"},
+      {"LD_LIBRARY_PATH=" + tools.loaderPath, Env()[1], Env()[2], Env()[3], "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()},
+      host_.Path("other.err"),
+      [] { return ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0; });
   const LiveEnd end = End(selftest);
   EXPECT_EQ(end.code, 0) << end.err;
   EXPECT_TRUE(Contains(end.out, "result: passed")) << end.out;
