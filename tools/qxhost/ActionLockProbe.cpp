@@ -1,5 +1,7 @@
 #include "tools/qxhost/ActionLockProbe.h"
 
+#include "tools/qxhost/LoadedLibrary.h"
+
 #include <dlfcn.h>
 
 #include <cerrno>
@@ -8,17 +10,9 @@
 
 namespace qxhost {
 
-namespace {
-
-struct DlClose {
-  void operator()(void* handle) const noexcept { dlclose(handle); }
-};
-
-}  // namespace
-
 ActionLockSeen ProbeActionLock(std::string& holder, std::string& problem) {
   // Only the one already loaded: the question is about the plug-in's service.
-  const std::unique_ptr<void, DlClose> service(dlopen("libSysLatch.so.5", RTLD_LAZY | RTLD_NOLOAD));
+  const LoadedLibrary service(dlopen("libSysLatch.so.5", RTLD_LAZY | RTLD_NOLOAD));
   if (!service) {
     problem = "the action-lock service is not loaded";
     return ActionLockSeen::kUnknown;

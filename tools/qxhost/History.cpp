@@ -107,4 +107,14 @@ HistoryRead ReadHistory() {
   return read;
 }
 
+std::string HistoryText(const nlohmann::json& entry, const char* key) {
+  const auto found = entry.find(key);
+  return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::int64_t HistoryNumber(const nlohmann::json& entry, const char* key) {
+  const auto found = entry.find(key);
+  return found != entry.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
 }  // namespace qxhost

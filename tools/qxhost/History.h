@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,10 @@ struct HistoryRead {
   std::string problem;                  // the file exists but cannot be read
 };
 HistoryRead ReadHistory();
+
+// A field of an entry: "" or 0 when it is missing or of another type, as in a line
+// an older or a foreign writer left.
+std::string HistoryText(const nlohmann::json& entry, const char* key);
+std::int64_t HistoryNumber(const nlohmann::json& entry, const char* key);
 
 }  // namespace qxhost

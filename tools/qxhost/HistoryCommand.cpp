@@ -12,16 +12,6 @@ namespace qxhost {
 
 namespace {
 
-std::string Text(const nlohmann::json& entry, const char* key) {
-  const auto found = entry.find(key);
-  return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-long long Number(const nlohmann::json& entry, const char* key) {
-  const auto found = entry.find(key);
-  return found != entry.end() && found->is_number_integer() ? found->get<long long>() : 0;
-}
-
 class HistoryCommand final : public Command {
  public:
   const char* Name() const override { return "history"; }
@@ -43,21 +33,21 @@ class HistoryCommand final : public Command {
     std::vector<nlohmann::json> runs;
     std::map<std::string, std::size_t> byRun;
     for (const nlohmann::json& entry : read.entries) {
-      const std::string run = Text(entry, "run");
+      const std::string run = HistoryText(entry, "run");
       const auto known = byRun.find(run);
-      if (Text(entry, "event") == "end" && known != byRun.end()) {
+      if (HistoryText(entry, "event") == "end" && known != byRun.end()) {
         nlohmann::json& joined = runs[known->second];
         for (const auto& [key, value] : entry.items()) {
           if (key != "event" && key != "time") joined[key] = value;
         }
-        joined["ended"] = Number(entry, "time");
+        joined["ended"] = HistoryNumber(entry, "time");
         continue;
       }
       nlohmann::json started = entry;
       started.erase("event");
-      started["started"] = Number(entry, "time");
+      started["started"] = HistoryNumber(entry, "time");
       started.erase("time");
-      if (Text(entry, "event") == "end") started["ended"] = started["started"];
+      if (HistoryText(entry, "event") == "end") started["ended"] = started["started"];
       byRun[run] = runs.size();
       runs.push_back(std::move(started));
     }
@@ -66,16 +56,16 @@ class HistoryCommand final : public Command {
     std::string text;
     for (nlohmann::json& run : runs) {
       if (!run.contains("result")) run["result"] = "no outcome recorded";
-      text += UtcText(static_cast<std::time_t>(Number(run, "started"))) + "  " + Text(run, "command");
-      if (!Text(run, "file").empty()) text += " " + Text(run, "file");
-      if (!Text(run, "item").empty()) text += " on " + Text(run, "item");
-      if (!Text(run, "installed_version").empty() || !Text(run, "file_version").empty()) {
-        text += " (" + Text(run, "installed_version") + " -> " + Text(run, "file_version") + ")";
+      text += UtcText(static_cast<std::time_t>(HistoryNumber(run, "started"))) + "  " + HistoryText(run, "command");
+      if (!HistoryText(run, "file").empty()) text += " " + HistoryText(run, "file");
+      if (!HistoryText(run, "item").empty()) text += " on " + HistoryText(run, "item");
+      if (!HistoryText(run, "installed_version").empty() || !HistoryText(run, "file_version").empty()) {
+        text += " (" + HistoryText(run, "installed_version") + " -> " + HistoryText(run, "file_version") + ")";
       }
-      text += ": " + Text(run, "result");
-      if (!Text(run, "hresult_name").empty()) text += " " + Text(run, "hresult_name");
+      text += ": " + HistoryText(run, "result");
+      if (!HistoryText(run, "hresult_name").empty()) text += " " + HistoryText(run, "hresult_name");
       if (!run.contains("ended")) text += " (the process ended before the outcome: killed or crashed)";
-      text += " [pid " + std::to_string(Number(run, "pid")) + "]\n";
+      text += " [pid " + std::to_string(HistoryNumber(run, "pid")) + "]\n";
     }
     if (runs.empty()) text = "no updates or self tests recorded in " + HistoryPath() + "\n";
     if (read.skipped > 0) text += std::to_string(read.skipped) + " unreadable line(s) skipped\n";

@@ -9,6 +9,8 @@
 
 #include "tools/qxhost/Command.h"
 #include "tools/qxhost/HostFailure.h"
+#include "tools/qxhost/LoadedLibrary.h"
+#include "tools/qxhost/MarkerFile.h"
 #include "tools/qxhost/UpdateLock.h"
 
 namespace qxhost {
@@ -17,20 +19,9 @@ namespace {
 
 constexpr const char kServiceName[] = "libSysLatch.so.5";
 constexpr const char kHolderQuery[] = "SysLatchCurrentHolder";
-constexpr const char kMarkerFile[] = "/etc/qxonic/share/config.cdf";
 constexpr std::size_t kMaxIdLength = 4096;
 
 using HolderQuery = int (*)(char*, std::size_t);
-
-struct DlClose {
-  void operator()(void* handle) const noexcept { dlclose(handle); }
-};
-using Library = std::unique_ptr<void, DlClose>;
-
-std::string LoaderText() {
-  const char* why = dlerror();
-  return why != nullptr ? why : "unknown loader error";
-}
 
 class LocksCommand final : public Command {
  public:
@@ -46,18 +37,18 @@ class LocksCommand final : public Command {
   ExitCode RunWithoutSession(const std::string& pluginPath, const Output& output) override {
     // The service the plug-in was linked with first; the loader's search when the
     // plug-in does not load.
-    const Library plugin(dlopen(pluginPath.c_str(), RTLD_LAZY | RTLD_LOCAL));
-    Library service(plugin ? dlopen(kServiceName, RTLD_LAZY | RTLD_NOLOAD) : nullptr);
+    const LoadedLibrary plugin(dlopen(pluginPath.c_str(), RTLD_LAZY | RTLD_LOCAL));
+    LoadedLibrary service(plugin ? dlopen(kServiceName, RTLD_LAZY | RTLD_NOLOAD) : nullptr);
     if (!service) service.reset(dlopen(kServiceName, RTLD_LAZY | RTLD_LOCAL));
     if (!service) {
-      throw HostFailure(E_FAIL, ExitCode::kLoadFailed, std::string("dlopen ") + kServiceName + ": " + LoaderText(),
+      throw HostFailure(E_FAIL, ExitCode::kLoadFailed, std::string("dlopen ") + kServiceName + ": " + LoaderError(),
                         "The platform's action-lock service is not on the loader's path; the plug-in cannot load "
                         "without it either. On a test machine, put the stand-ins' folder on LD_LIBRARY_PATH.");
     }
     dlerror();
     auto query = reinterpret_cast<HolderQuery>(dlsym(service.get(), kHolderQuery));
     if (query == nullptr) {
-      throw HostFailure(E_NOTIMPL, ExitCode::kRefused, std::string("dlsym ") + kHolderQuery + ": " + LoaderText(),
+      throw HostFailure(E_NOTIMPL, ExitCode::kRefused, std::string("dlsym ") + kHolderQuery + ": " + LoaderError(),
                         "This action-lock service offers no holder query.");
     }
     Dl_info where{};
@@ -78,7 +69,7 @@ class LocksCommand final : public Command {
     const bool held = length > 0;
     // The service stores the terminator; never trust more than the buffer holds.
     const std::string holder = held ? std::string(buffer.data(), strnlen(buffer.data(), buffer.size())) : "";
-    const bool marker = access(kMarkerFile, F_OK) == 0;
+    const bool marker = MarkerFilePresent();
 
     const UpdateLockView lock = ReadUpdateLock();
     nlohmann::json body = Output::Envelope(Name());

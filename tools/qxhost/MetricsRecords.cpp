@@ -9,16 +9,6 @@ namespace qxhost {
 
 namespace {
 
-std::string Text(const nlohmann::json& entry, const char* key) {
-  const auto found = entry.find(key);
-  return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-std::int64_t Number(const nlohmann::json& entry, const char* key) {
-  const auto found = entry.find(key);
-  return found != entry.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
-}
-
 bool Succeeded(const std::string& command, const std::string& result) {
   if (command == "update") return result == "applied" || result == "skipped";
   return result == "passed";
@@ -80,9 +70,9 @@ std::optional<LastRun> FindLastRun(const std::vector<nlohmann::json>& entries, c
   std::vector<std::int64_t> pids;
   std::vector<bool> ended;
   for (const nlohmann::json& entry : entries) {
-    if (Text(entry, "command") != command) continue;
-    const std::string id = Text(entry, "run");
-    const bool end = Text(entry, "event") == "end";
+    if (HistoryText(entry, "command") != command) continue;
+    const std::string id = HistoryText(entry, "run");
+    const bool end = HistoryText(entry, "event") == "end";
     std::size_t at = runs.size();
     for (std::size_t i = runs.size(); end && i > 0; --i) {
       if (ids[i - 1] == id && !ended[i - 1]) {
@@ -93,19 +83,19 @@ std::optional<LastRun> FindLastRun(const std::vector<nlohmann::json>& entries, c
     if (at == runs.size()) {
       runs.emplace_back();
       ids.push_back(id);
-      pids.push_back(Number(entry, "pid"));
+      pids.push_back(HistoryNumber(entry, "pid"));
       ended.push_back(false);
       runs[at].result = "no outcome recorded";
     }
     LastRun& run = runs[at];
-    if (!Text(entry, "item").empty()) run.item = Text(entry, "item");
-    if (!Text(entry, "file").empty()) run.file = Text(entry, "file");
-    if (!Text(entry, "file_version").empty()) run.fileVersion = Text(entry, "file_version");
-    run.time = Number(entry, "time");
+    if (!HistoryText(entry, "item").empty()) run.item = HistoryText(entry, "item");
+    if (!HistoryText(entry, "file").empty()) run.file = HistoryText(entry, "file");
+    if (!HistoryText(entry, "file_version").empty()) run.fileVersion = HistoryText(entry, "file_version");
+    run.time = HistoryNumber(entry, "time");
     if (end) {
       ended[at] = true;
-      run.result = Text(entry, "result");
-      run.hresultName = Text(entry, "hresult_name");
+      run.result = HistoryText(entry, "result");
+      run.hresultName = HistoryText(entry, "hresult_name");
       run.succeeded = Succeeded(command, run.result);
     }
   }

@@ -23,28 +23,20 @@ constexpr const char kNotAPlugin[] =
 constexpr const char kCannotStart[] =
     "The plug-in was loaded but could not create or initialise its expert; check the plug-in's installation.";
 
-// dlerror() right after the failing call, before any other dl* call replaces it.
-std::string LoaderText() {
-  const char* why = dlerror();
-  return why != nullptr ? why : "unknown loader error";
-}
-
 void Started(HRESULT hr, const std::string& step) {
   if (FAILED(hr)) throw HostFailure(hr, ExitCode::kLoadFailed, step, kCannotStart);
 }
 
 }  // namespace
 
-void PluginSession::DlClose::operator()(void* handle) const noexcept { dlclose(handle); }
-
 PluginSession::PluginSession(const std::string& path, std::ostream& events)
     : path_(path), library_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-  if (!library_) throw HostFailure(E_FAIL, ExitCode::kLoadFailed, "dlopen " + path + ": " + LoaderText(), kCannotLoad);
+  if (!library_) throw HostFailure(E_FAIL, ExitCode::kLoadFailed, "dlopen " + path + ": " + LoaderError(), kCannotLoad);
   dlerror();
   void* entry = dlsym(library_.get(), hostapi::kEntryPointName);
   if (entry == nullptr) {
     throw HostFailure(E_FAIL, ExitCode::kLoadFailed,
-                      std::string("dlsym ") + hostapi::kEntryPointName + ": " + LoaderText(), kNotAPlugin);
+                      std::string("dlsym ") + hostapi::kEntryPointName + ": " + LoaderError(), kNotAPlugin);
   }
   ComPtr<IUnknown> object;
   Started(reinterpret_cast<hostapi::CreateExpertFn>(entry)(object.put()), hostapi::kEntryPointName);

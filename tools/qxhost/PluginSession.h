@@ -12,6 +12,7 @@
 #include "hostapi/ItqSysExpertPlugPlay.h"
 #include "hostapi/ItqSysPlugPlayNotify.h"
 #include "includes/hostkit/ComPtr.h"
+#include "tools/qxhost/LoadedLibrary.h"
 
 namespace qxhost {
 
@@ -33,13 +34,9 @@ class PluginSession {
   bool HasFirmware() const { return static_cast<bool>(firmware_); }
 
  private:
-  struct DlClose {
-    void operator()(void* handle) const noexcept;
-  };
-
   std::string path_;
   // Declared first so it is destroyed last, after every reference into the library.
-  std::unique_ptr<void, DlClose> library_;
+  LoadedLibrary library_;
   ComPtr<ItqSysPlugPlayNotify> sink_;
   ComPtr<ItqSysExpert> expert_;
   ComPtr<ItqSysExpertDiagnostic> diagnostic_;

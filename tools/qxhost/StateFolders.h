@@ -4,12 +4,15 @@
 // the plug-in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qxhost {
 
 inline constexpr const char kStateRootVariable[] = "QXHOST_ROOT";
 inline constexpr const char kPackageName[] = "qxcntsae";
+// A record file under RunFolder() is read up to this size; a larger one says nothing usable.
+inline constexpr std::size_t kMaxRecordBytes = 8192;
 
 // <root>/run/qxhost
 std::string RunFolder();

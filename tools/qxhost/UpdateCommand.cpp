@@ -21,6 +21,7 @@
 #include "tools/qxhost/HostFailure.h"
 #include "tools/qxhost/ItemChoice.h"
 #include "tools/qxhost/KeepRunningOnInterrupt.h"
+#include "tools/qxhost/MarkerFile.h"
 #include "tools/qxhost/ProgressDisplay.h"
 #include "tools/qxhost/RebootPending.h"
 #include "tools/qxhost/ShutdownInhibitor.h"
@@ -41,7 +42,6 @@ namespace fw = nQxControllerSysApiExpert_16_2;
 constexpr ULONG kKindFirmwareFile = 1;
 constexpr std::chrono::milliseconds kPollInterval{200};
 
-constexpr const char kMarkerFile[] = "/etc/qxonic/share/config.cdf";
 constexpr const char kInhibitReason[] =
     "The controller's firmware is being written; powering off now may leave it without working firmware.";
 
@@ -230,7 +230,7 @@ class UpdateCommand final : public Command {
   // marker the begin also takes the system's action lock. Refused with nobody
   // holding it, the lock service did not let this user in.
   static void RefuseBusyActionLock() {
-    if (access(kMarkerFile, F_OK) != 0) return;
+    if (!MarkerFilePresent()) return;
     std::string holder;
     std::string problem;
     const ActionLockSeen seen = ProbeActionLock(holder, problem);

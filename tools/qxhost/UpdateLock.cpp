@@ -10,6 +10,7 @@
 
 #include "tools/qxhost/ExitCode.h"
 #include "tools/qxhost/HostFailure.h"
+#include "tools/qxhost/MarkerFile.h"
 #include "tools/qxhost/StateFolders.h"
 #include "tools/qxhost/StateText.h"
 
@@ -17,7 +18,6 @@ namespace qxhost {
 
 namespace {
 
-constexpr std::size_t kMaxRecord = 8192;
 // Only the lock's users may open it: a read lock by anyone else would block them.
 constexpr mode_t kLockFileMode = 0660;
 constexpr unsigned kFolderMode = 0755;
@@ -56,13 +56,14 @@ std::string RecordText(const UpdateLockRecord& record) {
 
 [[noreturn]] void PermissionFailure(int error, const std::string& step) {
   // Without the marker only root may update at all: say that, not the lock's folder.
-  const bool marker = ::access("/etc/qxonic/share/config.cdf", F_OK) == 0;
+  const bool marker = MarkerFilePresent();
   throw HostFailure(QX_E_URI_UNAUTHORIZED, ExitCode::kRefused, step + ": " + std::strerror(error),
                     marker ? "qxhost cannot open its update lock; run it as root, or as a member of the group that "
                              "may write " +
                                  RunFolder() + " (on a test machine: qxlatch)."
-                           : "Without the marker file /etc/qxonic/share/config.cdf only root may update the firmware "
-                             "or run the self test; run qxhost as root (for example with sudo).");
+                           : "Without the marker file " + std::string(kMarkerFile) +
+                                 " only root may update the firmware "
+                                 "or run the self test; run qxhost as root (for example with sudo).");
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ UpdateLock::UpdateLock(const std::string& command, const std::string& item, cons
   if (::fcntl(file_.get(), F_OFD_SETLK, &request) != 0) {
     if (errno != EAGAIN && errno != EACCES) PermissionFailure(errno, "lock " + path);
     UpdateLockRecord holder;
-    const bool described = ParseRecord(ReadBounded(file_.get(), kMaxRecord), holder);
+    const bool described = ParseRecord(ReadBounded(file_.get(), kMaxRecordBytes), holder);
     throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kBusy,
                       "update lock " + path + " held by " + (described ? DescribeHolder(holder) : "an unknown process"),
                       "Another qxhost update or self test is running; try again when it has finished "
@@ -136,7 +137,7 @@ UpdateLockView ReadUpdateLock() {
     view.problem = path + " is not a lockable plain file";
     return view;
   }
-  const std::string text = ReadBounded(file.get(), kMaxRecord);
+  const std::string text = ReadBounded(file.get(), kMaxRecordBytes);
   view.described = ParseRecord(text, view.record);
   if (locked) {
     view.holding = LockHolding::kHeld;
