@@ -43,11 +43,16 @@ function(qx_library name)
   target_link_libraries(${name} PUBLIC ${QL_LIBS} PRIVATE qx_warnings)
 endfunction()
 
+# A test's own code needs no more than -O1, which builds in about half the time of
+# -O2; the code under test keeps the build's level in its own libraries.
+set(QX_TEST_CODE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1>)
+
 # qx_test(name SOURCES ... LIBS ...): a GoogleTest executable registered with CTest.
 function(qx_test name)
   cmake_parse_arguments(QT "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${QT_SOURCES})
   target_link_libraries(${name} PRIVATE ${QT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main qx_warnings Threads::Threads)
+  target_compile_options(${name} PRIVATE ${QX_TEST_CODE_OPTIONS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -59,6 +64,7 @@ function(qx_concurrency_test name)
   cmake_parse_arguments(QT "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${QT_SOURCES})
   target_link_libraries(${name} PRIVATE ${QT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main qx_warnings Threads::Threads)
+  target_compile_options(${name} PRIVATE ${QX_TEST_CODE_OPTIONS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS concurrency)
   add_dependencies(concurrency_tests ${name})
 endfunction()
