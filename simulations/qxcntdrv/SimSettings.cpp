@@ -157,6 +157,10 @@ bool ApplyFirmwareKey(const IniEntry& entry, SimSettings& settings, std::string&
     settings.payloadMagic = entry.value;
     return true;
   }
+  if (entry.key == "hold_file") {
+    settings.updateHoldFile = entry.value;
+    return true;
+  }
   problem = "unknown key '" + entry.key + "' in [firmware]";
   return false;
 }

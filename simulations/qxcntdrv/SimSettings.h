@@ -35,6 +35,7 @@ struct SimSettings {
   std::uint32_t updateDurationMs = 3000;
   std::int32_t updateResult = 0;
   std::string payloadMagic;     // empty: every payload is accepted
+  std::string updateHoldFile;   // while this file exists, a write does not end
   bool textWithoutNul = false;  // report text sizes without the NUL and never write one
   std::string stateFile;
   std::map<std::string, FaultRule> functionFaults;

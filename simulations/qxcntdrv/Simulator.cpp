@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace qxsim {
 
 namespace {
@@ -204,6 +206,11 @@ Status Simulator::UpdateFirmware2(Handle controller, const void* payload, std::u
   --heldUpdates_;
   // Writing the image takes a while on a real controller; other calls go on meanwhile.
   changed_.wait_for(lock, std::chrono::milliseconds(settings_.updateDurationMs), resetMeanwhile);
+  // Another process holds the write open for as long as it needs, whatever the machine's speed.
+  const std::string holdFile = settings_.updateHoldFile;
+  while (!holdFile.empty() && ::access(holdFile.c_str(), F_OK) == 0 &&
+         !changed_.wait_for(lock, std::chrono::milliseconds(20), resetMeanwhile)) {
+  }
   // A controller takes the payload in over the whole write; these are the bytes
   // its last part would have read.
   writtenPayload_.assign(bytes, bytes + std::min<std::uint64_t>(byteCount, kKeptPayloadBytes));

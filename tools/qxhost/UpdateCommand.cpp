@@ -170,17 +170,22 @@ class UpdateCommand final : public Command {
         // The write runs on the plug-in's thread; poll until it reports an outcome.
         const Clock::time_point writeStart = Clock::now();
         bool told = false;
-        while (status.state == kStateRunning) {
-          lock.SetState(status.state);
-          display.Show(WritingPhase(Clock::now() - writeStart), Clock::now() - start);
+        const auto tellOfSignal = [&] {
           if (const int number = keepRunning.TakeSignal(); number != 0 && !told) {
             display.EndLine();
             output.Err() << SignalNote(number) << '\n' << std::flush;
             told = true;
           }
+        };
+        while (status.state == kStateRunning) {
+          lock.SetState(status.state);
+          display.Show(WritingPhase(Clock::now() - writeStart), Clock::now() - start);
+          tellOfSignal();
           Pause(kPollInterval);
           status = QueryUpdateStatus(firmware, item);
         }
+        // One that came during the last pause was held off too.
+        tellOfSignal();
       }
       lock.SetState(status.state);
     }

@@ -27,8 +27,6 @@ using namespace std::chrono_literals;
 constexpr int kBusy = 7;
 constexpr int kRebootRequired = 6;
 constexpr int kRefused = 5;
-// Long enough to act during it, short enough for a quick suite.
-constexpr const char kSlowWrite[] = "[firmware]\nduration_ms = 1500\n";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -38,7 +36,9 @@ class QxhostSurvival : public ::testing::Test {
     if (geteuid() != 0 && access("/etc/qxonic/share/config.cdf", F_OK) != 0) {
       GTEST_SKIP() << "updates need root without the marker file";
     }
-    host_.Configure(kSlowWrite);
+    // The write lasts until the test lets it end, however slow the machine.
+    std::ofstream(HoldFile()) << "held\n";
+    host_.Configure("[firmware]\nduration_ms = 0\nhold_file = " + HoldFile() + "\n");
     host_.SetEnv("SYSLATCH_DIR", host_.Path("latch"));
     file_ = host_.PackFirmwareFile();
     ASSERT_FALSE(file_.empty());
@@ -56,18 +56,21 @@ class QxhostSurvival : public ::testing::Test {
     return std::make_unique<LiveTool>(QXHOST_PATH, args, env, host_.Path("live.err"));
   }
 
+  std::string HoldFile() const { return host_.Path("hold"); }
+  void LetTheWriteEnd() const { std::filesystem::remove(HoldFile()); }
+
   std::string LockText() const { return ReadFile(host_.StateRoot() + "/run/qxhost/update.lock"); }
 
   // The controller is being written once the holder has said so in its record.
   bool AwaitWriting(LiveTool& tool) {
-    const bool writing = WaitUntil([&] { return Contains(LockText(), "\"state\":-2"); }, 5s);
+    const bool writing = WaitUntil([&] { return Contains(LockText(), "\"state\":-2"); }, 15s);
     EXPECT_TRUE(writing) << "no write began: " << ReadFile(host_.Path("live.err"));
     (void)tool;
     return writing;
   }
 
   LiveEnd End(LiveTool& tool) {
-    std::optional<LiveEnd> end = tool.Wait(10s);
+    std::optional<LiveEnd> end = tool.Wait(20s);
     EXPECT_TRUE(end.has_value()) << "qxhost did not end";
     return end.value_or(LiveEnd{});
   }
@@ -97,13 +100,15 @@ TEST_P(QxhostSurvivesSignal, TheWriteCompletesAndTheOutcomeIsReportedInFull) {
   ASSERT_TRUE(AwaitWriting(*update));
   update->Signal(signal.number);
   update->Signal(signal.number);  // a second one changes nothing
+  const std::string note = std::string(signal.name) + " received, but a firmware write cannot be stopped";
+  EXPECT_TRUE(WaitUntil([&] { return Contains(ReadFile(host_.Path("live.err")), note); }, 10s));
+  LetTheWriteEnd();
   const LiveEnd end = End(*update);
   ASSERT_TRUE(end.exited) << "ended by signal " << end.code << "\n" << end.err;
   EXPECT_EQ(end.code, 0) << end.err;
   const nlohmann::json body = nlohmann::json::parse(end.out, nullptr, false);
   EXPECT_EQ(body.value("outcome", ""), "applied") << end.out;
   EXPECT_EQ(body.value("reboot_required", false), true) << end.out;
-  const std::string note = std::string(signal.name) + " received, but a firmware write cannot be stopped";
   EXPECT_TRUE(Contains(end.err, note)) << end.err;
   EXPECT_EQ(end.err.find(note), end.err.rfind(note)) << "said more than once:\n" << end.err;
   EXPECT_EQ(History()["runs"].back().value("result", ""), "applied");
@@ -118,6 +123,7 @@ TEST_F(QxhostSurvival, AClosedStandardOutputDuringTheWriteLeavesTheUpdateRunning
   std::unique_ptr<LiveTool> update = Start({"update", file_});
   ASSERT_TRUE(AwaitWriting(*update));
   update->CloseOutput();  // the phase and result lines that follow meet EPIPE
+  LetTheWriteEnd();
   const LiveEnd end = End(*update);
   ASSERT_TRUE(end.exited) << "ended by signal " << end.code << "\n" << end.err;
   // Applied, but the report never reached its reader: the file-error exit status.
@@ -154,6 +160,7 @@ TEST_F(QxhostSurvival, ASecondUpdaterIsBusyWhileStatusAndLocksShowTheRunningUpda
   const ProcessResult locks = host_.Run({"locks"});
   EXPECT_TRUE(Contains(locks.out, "held by pid " + pid)) << locks.out << locks.err;
 
+  LetTheWriteEnd();
   EXPECT_EQ(End(*first).code, 0);
   const ProcessResult after = host_.Run({"--json", "status"});
   EXPECT_EQ(after.Json()["update_lock"].value("holding", ""), "free") << after.out;
@@ -173,6 +180,7 @@ TEST_F(QxhostSurvival, KillNineDuringTheWriteLeavesAStaleRecordAndNothingHeld) {
   EXPECT_EQ(lock.value("pid", 0LL), pid);
   EXPECT_TRUE(Contains(host_.Run({"status"}).out, "stale record of pid " + std::to_string(pid)));
 
+  LetTheWriteEnd();
   const ProcessResult again = host_.Run({"--json", "update", file_});
   EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
   EXPECT_EQ(again.Json().value("outcome", ""), "applied");
@@ -273,10 +281,10 @@ TEST_F(QxhostSurvival, TheWriteHoldsABlockInhibitorForShutdownAndSleepUntilItEnd
          "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n";
   LiveTool daemon(QX_DBUS_DAEMON, {"--config-file=" + host_.Path("bus.conf"), "--nofork", "--nopidfile"}, {},
                   host_.Path("bus.err"));
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }, 5s)) << ReadFile(host_.Path("bus.err"));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }, 15s)) << ReadFile(host_.Path("bus.err"));
   const std::string record = host_.Path("inhibitors");
   LiveTool logind(QXHOST_FAKE_LOGIND, {record}, {"DBUS_SYSTEM_BUS_ADDRESS=" + bus}, host_.Path("logind.err"));
-  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadFile(record), "ready"); }, 5s))
+  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadFile(record), "ready"); }, 15s))
       << ReadFile(record) << ReadFile(host_.Path("logind.err"));
 
   std::unique_ptr<LiveTool> update = Start({"update", file_}, bus);
@@ -288,10 +296,11 @@ TEST_F(QxhostSurvival, TheWriteHoldsABlockInhibitorForShutdownAndSleepUntilItEnd
       << during;
   EXPECT_FALSE(Contains(during, "released")) << "let go before the write ended:\n" << during;
 
+  LetTheWriteEnd();
   const LiveEnd end = End(*update);
   EXPECT_EQ(end.code, 0) << end.err;
   EXPECT_FALSE(Contains(end.err, "no shutdown inhibitor")) << end.err;
-  EXPECT_TRUE(WaitUntil([&] { return Contains(ReadFile(record), "released"); }, 2s)) << ReadFile(record);
+  EXPECT_TRUE(WaitUntil([&] { return Contains(ReadFile(record), "released"); }, 10s)) << ReadFile(record);
   // One lock, taken once.
   const std::string after = ReadFile(record);
   EXPECT_EQ(after.find("taken"), after.rfind("taken")) << after;
