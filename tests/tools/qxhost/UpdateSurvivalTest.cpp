@@ -38,6 +38,7 @@ class QxhostSurvival : public ::testing::Test {
     }
     // The write lasts until the test lets it end, however slow the machine.
     std::ofstream(HoldFile()) << "held\n";
+    ASSERT_TRUE(std::filesystem::exists(HoldFile())) << "without it no write waits for the test";
     host_.Configure("[firmware]\nduration_ms = 0\nhold_file = " + HoldFile() + "\n");
     host_.SetEnv("SYSLATCH_DIR", host_.Path("latch"));
     file_ = host_.PackFirmwareFile();
