@@ -73,8 +73,9 @@ TEST_F(SimulatorReboot, ANewBootRunsTheWrittenVersionOrKeepsTheOldOne) {
     std::remove(folder_.Path("controller.state").c_str());
     Configure(row.afterReboot);
     Boot(kFirstBoot);
-    ASSERT_EQ(Write(kWritten), "written");
+    const std::string first = Write(kWritten);
     if (!skipped_.empty()) GTEST_SKIP() << "no private mount namespace here: " << skipped_;
+    ASSERT_EQ(first, "written");
     if (row.reboot) Boot(kSecondBoot);
     EXPECT_EQ(Read(), row.reported);
     EXPECT_EQ(Read(), row.reported) << "a second process of the same boot";
@@ -84,8 +85,9 @@ TEST_F(SimulatorReboot, ANewBootRunsTheWrittenVersionOrKeepsTheOldOne) {
 TEST_F(SimulatorReboot, TheStateFileHoldsTheImageAndTheBootOfItsWrite) {
   Configure("");
   Boot(kFirstBoot);
-  ASSERT_EQ(Write(kWritten), "written");
+  const std::string first = Write(kWritten);
   if (!skipped_.empty()) GTEST_SKIP() << "no private mount namespace here: " << skipped_;
+  ASSERT_EQ(first, "written");
   const std::string state = qxtest::ReadFile(folder_.Path("controller.state"));
   for (const std::string& line :
        {std::string("[written_image]"), std::string("bytes = 20"), "boot_id = \"" + std::string(kFirstBoot) + "\"",
@@ -98,8 +100,9 @@ TEST_F(SimulatorReboot, TheStateFileHoldsTheImageAndTheBootOfItsWrite) {
 TEST_F(SimulatorReboot, WhatABootReportsIsWhatItsNextWriteBuildsOn) {
   Configure("keep_old");
   Boot(kFirstBoot);
-  ASSERT_EQ(Write("22.1.0f3"), "written");
+  const std::string first = Write("22.1.0f3");
   if (!skipped_.empty()) GTEST_SKIP() << "no private mount namespace here: " << skipped_;
+  ASSERT_EQ(first, "written");
   Boot(kSecondBoot);
   EXPECT_EQ(Read(), kShipped);
   EXPECT_EQ(Run("set 21.9.0f1"), "written");  // the version alone, no image
@@ -119,8 +122,9 @@ TEST_F(SimulatorReboot, WhatABootReportsIsWhatItsNextWriteBuildsOn) {
 TEST_F(SimulatorReboot, AnUnreadableBootIdIsNoReboot) {
   Configure("keep_old");
   Boot(kFirstBoot);
-  ASSERT_EQ(Write(kWritten), "written");
+  const std::string first = Write(kWritten);
   if (!skipped_.empty()) GTEST_SKIP() << "no private mount namespace here: " << skipped_;
+  ASSERT_EQ(first, "written");
   ASSERT_EQ(::mkfifo(folder_.Path("fifo").c_str(), 0644), 0);
   const std::string tooLong = folder_.Write("long", std::string(kSecondBoot) + std::string(kThirdBoot) + "\n");
   const std::string notAnId = folder_.Write("word", "second boot\n");
