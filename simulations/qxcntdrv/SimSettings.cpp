@@ -161,6 +161,14 @@ bool ApplyFirmwareKey(const IniEntry& entry, SimSettings& settings, std::string&
     settings.updateHoldFile = entry.value;
     return true;
   }
+  if (entry.key == "after_reboot") {
+    if (entry.value == "apply" || entry.value == "keep_old") {
+      settings.afterReboot = entry.value == "apply" ? AfterReboot::Apply : AfterReboot::KeepOld;
+      return true;
+    }
+    problem = "after_reboot must be apply or keep_old";
+    return false;
+  }
   problem = "unknown key '" + entry.key + "' in [firmware]";
   return false;
 }
@@ -199,6 +207,30 @@ bool ApplyEntry(const IniEntry& entry, SimSettings& settings, std::string& probl
   return false;
 }
 
+constexpr const char* kImageSection = "written_image";
+
+bool ParseImageKey(const IniEntry& entry, SimState& state, std::string& problem) {
+  WrittenImage& image = state.image ? *state.image : state.image.emplace();
+  if (entry.key == "bytes") {
+    long long bytes = 0;
+    if (!ParseInteger(entry.value, 0, std::numeric_limits<long long>::max(), bytes)) {
+      problem = "bytes must be a byte count";
+      return false;
+    }
+    image.bytes = static_cast<std::uint64_t>(bytes);
+  } else if (entry.key == "boot_id") {
+    image.bootId = entry.value;
+  } else if (entry.key == "version_before") {
+    image.versionBefore = entry.value;
+  } else if (entry.key == "version") {
+    image.version = entry.value;
+  } else {
+    problem = "unknown key '" + entry.key + "' in [" + kImageSection + "]";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SimSettings DefaultSettings() {
@@ -207,7 +239,7 @@ SimSettings DefaultSettings() {
   a[0x10000100] = Text("QX C-7200");       // model name
   a[0x10000200] = Text("QXC7200-004711");  // serial number
   a[0x10000300] = Text("C-7200 rev. B");   // hardware revision
-  a[0x10000400] = Text("21.8.0f158");      // installed firmware
+  a[kFirmwareVersionAttribute] = Text("21.8.0f158");
   a[0x10006400] = Text("QX IO-16");        // expansion module
   a[0x10006500] = Text("3.2.1");           // its firmware
   a[0x20006600] = U32(16);                 // its channel count
@@ -254,18 +286,37 @@ bool LoadConfigFile(const std::string& path, SimSettings& settings, SimError& er
   return true;
 }
 
-bool LoadStateFile(const std::string& path, AttributeMap& written, SimError& error) {
+SimState SettledAfterReboot(SimState state, AfterReboot mode) {
+  if (!state.image) return state;
+  const WrittenImage& image = *state.image;
+  if (mode == AfterReboot::KeepOld && image.versionBefore.empty()) {
+    state.written.erase(kFirmwareVersionAttribute);  // back to what the configuration says
+  } else if (mode == AfterReboot::KeepOld) {
+    state.written[kFirmwareVersionAttribute] = Text(image.versionBefore.c_str());
+  } else if (!image.version.empty()) {
+    state.written[kFirmwareVersionAttribute] = Text(image.version.c_str());
+  }
+  state.image.reset();
+  return state;
+}
+
+bool LoadStateFile(const std::string& path, SimState& state, SimError& error) {
+  state = SimState{};
   std::ifstream probe(path);
   if (!probe) return true;  // nothing written yet
   probe.close();
   std::vector<IniEntry> entries;
   if (!ReadIniFile(path, entries, error)) return false;
   for (const IniEntry& entry : entries) {
-    if (!IsValueSection(entry.section)) {
-      error = SimError{path, entry.line, "unknown section [" + entry.section + "] in a state file"};
-      return false;
+    bool ok = false;
+    if (entry.section == kImageSection) {
+      ok = ParseImageKey(entry, state, error.problem);
+    } else if (IsValueSection(entry.section)) {
+      ok = ParseAttribute(entry, state.written, error.problem);
+    } else {
+      error.problem = "unknown section [" + entry.section + "] in a state file";
     }
-    if (!ParseAttribute(entry, written, error.problem)) {
+    if (!ok) {
       error.file = path;
       error.line = entry.line;
       return false;
@@ -274,7 +325,7 @@ bool LoadStateFile(const std::string& path, AttributeMap& written, SimError& err
   return true;
 }
 
-bool SaveStateFile(const std::string& path, const AttributeMap& written) {
+bool SaveStateFile(const std::string& path, const SimState& state) {
   const std::string temporary = path + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -284,7 +335,7 @@ bool SaveStateFile(const std::string& path, const AttributeMap& written) {
     const ValueKind kinds[] = {ValueKind::Text, ValueKind::U32, ValueKind::I32, ValueKind::Double};
     for (int k = 0; k < 4; ++k) {
       out << "[" << sections[k] << "]\n";
-      for (const auto& [attribute, value] : written) {
+      for (const auto& [attribute, value] : state.written) {
         if (value.kind != kinds[k]) continue;
         char key[16];
         std::snprintf(key, sizeof key, "0x%08X", attribute);
@@ -308,6 +359,14 @@ bool SaveStateFile(const std::string& path, const AttributeMap& written) {
         }
         out << "\n";
       }
+    }
+    if (state.image) {
+      const WrittenImage& image = *state.image;
+      out << "; the last firmware image, until a reboot settles it\n[" << kImageSection << "]\n"
+          << "bytes = " << image.bytes << "\n"
+          << "boot_id = " << QuoteIniValue(image.bootId) << "\n"
+          << "version_before = " << QuoteIniValue(image.versionBefore) << "\n"
+          << "version = " << QuoteIniValue(image.version) << "\n";
     }
     out.flush();
     if (!out) return false;

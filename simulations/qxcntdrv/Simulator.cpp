@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "simulations/qxcntdrv/BootId.h"
+
 namespace qxsim {
 
 namespace {
@@ -42,7 +44,8 @@ void Simulator::Load() {
   loaded_ = true;
   settings_ = DefaultSettings();
   configError_ = SimError{};
-  written_.clear();
+  state_ = SimState{};
+  bootId_ = ReadBootId();
   faults_.Reset();
   log_.clear();
   openControllers_.clear();
@@ -57,8 +60,10 @@ void Simulator::Load() {
   const std::string stateOverride = EnvironmentValue("QXSIM_STATE");
   if (!stateOverride.empty()) settings_.stateFile = stateOverride;
   if (ok && !settings_.stateFile.empty()) {
-    ok = LoadStateFile(settings_.stateFile, written_, configError_);
-    for (const auto& [attribute, value] : written_) settings_.attributes[attribute] = value;
+    ok = LoadStateFile(settings_.stateFile, state_, configError_);
+    // The file stays as it is until this boot writes: a reboot's outcome is told again to every process.
+    const SimState running = RebootedSinceImage() ? SettledAfterReboot(state_, settings_.afterReboot) : state_;
+    for (const auto& [attribute, value] : running.written) settings_.attributes[attribute] = value;
   }
   if (!ok) {
     std::fprintf(stderr, "qxcntdrv simulator: configuration error: %s\n", configError_.Describe().c_str());
@@ -93,8 +98,31 @@ const AttributeValue* Simulator::Find(std::uint32_t attribute, ValueKind kind) c
 Status Simulator::Write(std::uint32_t attribute, const AttributeValue& value) {
   settings_.attributes[attribute] = value;
   if (settings_.stateFile.empty()) return 0;
-  written_[attribute] = value;
-  return SaveStateFile(settings_.stateFile, written_) ? 0 : kGeneralFailure;
+  if (RebootedSinceImage()) state_ = SettledAfterReboot(state_, settings_.afterReboot);
+  state_.written[attribute] = value;
+  if (attribute == kFirmwareVersionAttribute && state_.image && value.kind == ValueKind::Text) {
+    state_.image->version = value.text;
+  }
+  return SaveStateFile(settings_.stateFile, state_) ? 0 : kGeneralFailure;
+}
+
+bool Simulator::RebootedSinceImage() const {
+  return state_.image && !state_.image->bootId.empty() && !bootId_.empty() && state_.image->bootId != bootId_;
+}
+
+Status Simulator::KeepImage(std::uint64_t bytes) {
+  if (settings_.stateFile.empty()) return 0;
+  WrittenImage image;
+  image.bytes = bytes;
+  image.bootId = bootId_;
+  if (state_.image && !RebootedSinceImage()) {
+    image.versionBefore = state_.image->versionBefore;  // it still runs what it booted with
+  } else if (const AttributeValue* running = Find(kFirmwareVersionAttribute, ValueKind::Text)) {
+    image.versionBefore = running->text;
+  }
+  if (RebootedSinceImage()) state_ = SettledAfterReboot(state_, settings_.afterReboot);
+  state_.image = image;
+  return SaveStateFile(settings_.stateFile, state_) ? 0 : kGeneralFailure;
 }
 
 Status Simulator::OpenController(Handle* controller) {
@@ -214,7 +242,10 @@ Status Simulator::UpdateFirmware2(Handle controller, const void* payload, std::u
   // A controller takes the payload in over the whole write; these are the bytes
   // its last part would have read.
   writtenPayload_.assign(bytes, bytes + std::min<std::uint64_t>(byteCount, kKeptPayloadBytes));
-  return settings_.updateResult;
+  const Status result = settings_.updateResult;
+  if (result < 0 || resetMeanwhile()) return result;
+  const Status kept = KeepImage(byteCount);
+  return kept != 0 ? kept : result;
 }
 
 Status Simulator::PerformSelfTest(Handle controller, std::uint32_t mode) {

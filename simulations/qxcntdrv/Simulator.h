@@ -79,6 +79,10 @@ class Simulator {
   const AttributeValue* Find(std::uint32_t attribute, ValueKind kind) const;
   bool IsOpen(Handle controller) const { return openControllers_.count(controller) != 0; }
   Status Write(std::uint32_t attribute, const AttributeValue& value);
+  // Whether the boot now running is not the one of the last image's write.
+  bool RebootedSinceImage() const;
+  // Records a finished image write in the state file.
+  Status KeepImage(std::uint64_t bytes);
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -86,7 +90,8 @@ class Simulator {
   std::uint64_t generation_ = 0;  // bumped by Reset, so waits in a running update end
   SimSettings settings_;
   SimError configError_;
-  AttributeMap written_;
+  SimState state_;      // what the state file keeps
+  std::string bootId_;  // of the boot this process runs in; "" when unknown
   FaultTable faults_;
   std::vector<qxsim_call> log_;
   std::set<Handle> openControllers_;

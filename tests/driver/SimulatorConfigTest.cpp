@@ -115,6 +115,7 @@ constexpr MalformedCase kMalformed[] = {
     {"fault count of zero", "[faults]\nQXCNTDRV_petWatchdog = -1 @ 0\n", 2, "must be <status>"},
     {"unclosed quote", "[text]\n0x10000100 = \"QX\n", 2, "missing closing quote"},
     {"key outside a section", "duration_ms = 5\n", 1, "outside any section"},
+    {"unknown reboot outcome", "[firmware]\nafter_reboot = revert\n", 2, "after_reboot must be apply or keep_old"},
 };
 
 TEST_F(SimulatorConfigTest, MalformedFileFailsOpenNamingFileAndLine) {

@@ -53,10 +53,28 @@ TEST_F(SimulatorPersistenceTest, WithoutAStateFileWritesAreForgotten) {
   EXPECT_EQ(ReadVersion(), "21.8.0f158");
 }
 
+TEST_F(SimulatorPersistenceTest, StateFilesWithAndWithoutAnImageLoad) {
+  const char* kStates[] = {
+      "; attribute writes kept by the simulated controller\n[text]\n0x10000400 = \"22.0.0f1\"\n[u32]\n",
+      "[text]\n0x10000400 = \"22.0.0f1\"\n[written_image]\nbytes = 20\nboot_id = \"\"\n"
+      "version_before = \"21.8.0f158\"\nversion = \"22.0.0f1\"\n"};
+  for (const char* content : kStates) {
+    SCOPED_TRACE(content);
+    setenv("QXSIM_STATE", folder_.Write("kept.state", content).c_str(), 1);
+    ASSERT_EQ(qxsim_reset(), 0);
+    EXPECT_EQ(ReadVersion(), "22.0.0f1");
+  }
+}
+
 TEST_F(SimulatorPersistenceTest, CorruptStateFileFailsOpen) {
-  const std::string state = folder_.Write("bad.state", "[text]\n0x10000400 = \"21.8\n");
-  setenv("QXSIM_STATE", state.c_str(), 1);
-  EXPECT_EQ(qxsim_reset(), -26937);
+  const char* kCorrupt[] = {"[text]\n0x10000400 = \"21.8\n", "[written_image]\nbytes = -1\n",
+                            "[written_image]\nbytes = 12 kB\n", "[written_image]\nreboots = 1\n",
+                            "[firmware]\nduration_ms = 0\n"};
+  for (const char* content : kCorrupt) {
+    SCOPED_TRACE(content);
+    setenv("QXSIM_STATE", folder_.Write("bad.state", content).c_str(), 1);
+    EXPECT_EQ(qxsim_reset(), -26937);
+  }
 }
 
 }  // namespace

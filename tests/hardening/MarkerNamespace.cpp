@@ -1,12 +1,13 @@
 #include "tests/hardening/MarkerNamespace.h"
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+
+#include "tests/support/PrivateMounts.h"
 
 namespace hardening {
 namespace {
@@ -18,8 +19,7 @@ std::string Failed(const std::string& what) { return what + ": " + std::strerror
 }  // namespace
 
 std::string EnterNamespaceWithMarker(const std::string& scratch) {
-  if (unshare(CLONE_NEWNS) != 0) return Failed("unshare");
-  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Failed("making / private");
+  if (std::string entered = qxtest::EnterPrivateMountNamespace(); !entered.empty()) return entered;
   // The overlay's upper folder must not live on an overlay itself.
   if (mount("tmpfs", scratch.c_str(), "tmpfs", 0, "mode=0755") != 0) return Failed("tmpfs");
   const std::string upper = scratch + "/upper";
