@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "tools/signature/DetachedSignature.h"
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     const qxsignature::PublicKey key = qxsignature::ParsePublicKey(text);
-    Require(qxsignature::KeyIdText(key.id).size() == 16);
+    const std::string id = qxsignature::KeyIdText(key.id);
+    Require(!id.empty() && id.size() <= 16 && (id.size() == 1 || id.front() != '0'));
   } catch (const qxsignature::SignatureFormatError&) {
   }
   bool parsed = false;

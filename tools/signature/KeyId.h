@@ -10,7 +10,8 @@ namespace qxsignature {
 
 using KeyId = std::array<std::uint8_t, 8>;
 
-// Sixteen uppercase hex digits of the id read as a little-endian number.
+// The id read as a little-endian number, in uppercase hex without leading
+// zeros: up to sixteen digits.
 std::string KeyIdText(const KeyId& id);
 
 }  // namespace qxsignature
