@@ -17,7 +17,7 @@ seconds=${1:-3600}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_firmware_parser fuzz_settings_reader fuzz_firmware_roundtrip fuzz_utf8
-  fuzz_json_scanner fuzz_driver_reply)
+  fuzz_json_scanner fuzz_driver_reply fuzz_signature_parser)
 dir=${QX_FUZZ_BUILD:-$root/build/fuzz}
 jobs=${QX_JOBS:-$(nproc)}
 

@@ -11,7 +11,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_firmware_parser fuzz_settings_reader fuzz_firmware_roundtrip fuzz_utf8
-  fuzz_json_scanner fuzz_driver_reply fuzz_firmware_agreement)
+  fuzz_json_scanner fuzz_driver_reply fuzz_firmware_agreement fuzz_signature_parser)
 dir=${QX_FUZZ_BUILD:-$root/build/fuzz}
 jobs=${QX_JOBS:-$(nproc)}
 

@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(cmake g++ make ninja-build pkg-config libboost-dev libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev zlib1g-dev clang
           libclang-rt-dev valgrind lintian libsystemd-dev dbus-daemon systemd
-          prometheus-node-exporter prometheus ansible-core python3-jsonschema)
+          prometheus-node-exporter prometheus ansible-core python3-jsonschema
+          libsodium-dev minisign)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
