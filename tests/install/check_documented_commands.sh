@@ -133,7 +133,9 @@ for tool in qxhost qxfw; do
   done
   # EXIT STATUS lists exactly the codes ExitCode.h defines, as --help does.
   documented=$(section_of "$page" "EXIT STATUS" | grep -xE '[0-9]+' | sort -n | tr '\n' ' ')
-  defined=$(exit_codes_of "$source/tools/$tool/ExitCode.h")
+  exit_code_header="$source/tools/$tool/ExitCode.h"
+  [ -f "$exit_code_header" ] || exit_code_header="$source/tools/$tool/output/ExitCode.h"
+  defined=$(exit_codes_of "$exit_code_header")
   [ "$documented" = "$defined" ] || fail "$name EXIT STATUS lists '$documented', ExitCode.h defines '$defined'"
   helped=$(help "$tool" | awk '/^Exit codes:/ {on = 1; next} on && /^ *[0-9]+  / {print $1}' | sort -n | tr '\n' ' ')
   [ "$helped" = "$defined" ] || fail "$tool --help lists exit codes '$helped', ExitCode.h defines '$defined'"

@@ -13,10 +13,10 @@
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
 #include "tools/common/ToolEnvelope.h"
-#include "tools/qxhost/Command.h"
-#include "tools/qxhost/HostFailure.h"
-#include "tools/qxhost/Output.h"
-#include "tools/qxhost/PluginSession.h"
+#include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/output/Output.h"
+#include "tools/qxhost/session/PluginSession.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "includes/hostkit/ComPtr.h"
 #include "tests/support/TempDir.h"
-#include "tools/qxhost/FirmwareFileName.h"
-#include "tools/qxhost/FirmwareImageObject.h"
-#include "tools/qxhost/HostFailure.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/session/FirmwareImageObject.h"
+#include "tools/qxhost/update/FirmwareFileName.h"
 
 namespace {
 

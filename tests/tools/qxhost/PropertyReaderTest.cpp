@@ -6,8 +6,8 @@
 
 #include "includes/hostkit/ComPtr.h"
 #include "propertybag/CtqDynamicPropertyBag.h"
-#include "tools/qxhost/HostFailure.h"
-#include "tools/qxhost/PropertyReader.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/properties/PropertyReader.h"
 
 namespace {
 

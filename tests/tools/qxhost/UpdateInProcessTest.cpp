@@ -13,9 +13,9 @@
 
 #include "simulations/qxcntdrv/qxsim_control.h"
 #include "tools/qxfw/FirmwarePacker.h"
-#include "tools/qxhost/Command.h"
-#include "tools/qxhost/HostFailure.h"
-#include "tools/qxhost/UpdateState.h"
+#include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/session/UpdateState.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "tools/qxhost/Output.h"
-#include "tools/qxhost/ProgressDisplay.h"
-#include "tools/qxhost/UpdateAdvice.h"
-#include "tools/qxhost/UpdateProgress.h"
+#include "tools/qxhost/output/Output.h"
+#include "tools/qxhost/output/ProgressDisplay.h"
+#include "tools/qxhost/output/UpdateProgress.h"
+#include "tools/qxhost/update/UpdateAdvice.h"
 
 namespace {
 
