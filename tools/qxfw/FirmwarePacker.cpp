@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "source/features/firmware/firmwareImageUtils.h"
+#include "includes/firmwareImageUtils.h"
 #include "tools/qxfw/StreamingChecksum.h"
 #include "tools/qxfw/ToolError.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "includes/firmwareImageUtils.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "source/features/firmware/cFwFileParser.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/ToolError.h"
 

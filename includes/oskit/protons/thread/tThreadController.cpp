@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "includes/oskit/protons/thread/tThreadAttributes.h"
+#include "includes/oskit/quarks/thread.h"
 #include "qx/util/RaiseSiteLines.h"
 #include "status/SourceInfo.h"
 

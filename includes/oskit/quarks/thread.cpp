@@ -1,4 +1,4 @@
-#include "includes/oskit/protons/thread/tThreadAttributes.h"
+#include "includes/oskit/quarks/thread.h"
 
 #include <sched.h>
 
