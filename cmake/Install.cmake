@@ -55,7 +55,7 @@ foreach(tool qxhost qxfw)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/operator-guide.md ${CMAKE_SOURCE_DIR}/docs/architecture.md
   DESTINATION ${QX_INSTALL_TOOLS_DOCDIR} COMPONENT tools)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/schemas/qxhost-2.schema.json ${CMAKE_SOURCE_DIR}/docs/schemas/qxfw-1.schema.json
+install(FILES ${CMAKE_SOURCE_DIR}/docs/schemas/qxhost-2.schema.json ${CMAKE_SOURCE_DIR}/docs/schemas/qxfw-2.schema.json
   DESTINATION ${QX_INSTALL_TOOLS_DOCDIR}/schemas COMPONENT tools)
 
 # Debian policy: each package's copyright file and its changelog, compressed as

@@ -90,7 +90,7 @@ TEST(FirmwarePacker, LineBreakInsideAHeaderTextIsAUsageError) {
         PackFirmwareFile(package);
         ADD_FAILURE() << "field " << field << " was packed";
       } catch (const qxfwtool::ToolError& e) {
-        EXPECT_EQ(e.Code(), qxfwtool::ExitCode::kUsage);
+        EXPECT_EQ(e.Code(), qxtools::ExitCode::kUsage);
       }
     }
   }

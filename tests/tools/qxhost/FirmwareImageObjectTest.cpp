@@ -16,7 +16,6 @@
 
 namespace {
 
-using qxhost::ExitCode;
 using qxhost::HostFailure;
 using qxhost::OpenFirmwareImage;
 
@@ -88,7 +87,7 @@ TEST_F(FirmwareImageObjectTest, AFileThatCannotBeReadIsAFileErrorNamingIt) {
       ADD_FAILURE() << "opened";
     } catch (const HostFailure& e) {
       EXPECT_EQ(e.Code(), E_INVALIDARG);
-      EXPECT_EQ(e.Kind(), ExitCode::kFileError);
+      EXPECT_EQ(e.Kind(), qxtools::ExitCode::kFileError);
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
   }

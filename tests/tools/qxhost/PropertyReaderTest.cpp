@@ -66,7 +66,7 @@ TEST(PropertyReader, AnAbsentTagFailsWithTheBagsHResult) {
     FAIL() << "no failure";
   } catch (const qxhost::HostFailure& e) {
     EXPECT_TRUE(FAILED(e.Code()));
-    EXPECT_EQ(e.Kind(), qxhost::ExitCode::kRefused);
+    EXPECT_EQ(e.Kind(), qxtools::ExitCode::kRefused);
     EXPECT_NE(std::string(e.what()).find("0x01006000"), std::string::npos);
   }
 }

@@ -50,7 +50,7 @@ class CheckCommand final : public Command {
     command.add_flag("--force", force_, "judge it as a forced update");
   }
 
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
     output.Know("item", item);
@@ -117,7 +117,7 @@ class CheckCommand final : public Command {
     text += std::string("verdict:   ") + outcome + ": the update would meet " + HexOf(result) + " " +
             qxtools::DescribeHResult(result).name + ". " + reason + "\n";
     // Header texts are raw file bytes; Output replaces what is not UTF-8.
-    const ExitCode code = FAILED(result) ? ExitCode::kRefused : ExitCode::kOk;
+    const qxtools::ExitCode code = FAILED(result) ? qxtools::ExitCode::kRefused : qxtools::ExitCode::kOk;
     output.Result(body, text, code);
     return code;
   }

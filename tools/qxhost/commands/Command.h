@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/qxhost/output/ExitCode.h"
+#include "tools/common/ExitCode.h"
 #include "tools/qxhost/output/Output.h"
 #include "tools/qxhost/session/PluginSession.h"
 
@@ -22,12 +22,12 @@ class Command {
   // Binds the command's options to members, so the command outlives parsing.
   virtual void Configure(CLI::App& command) = 0;
   // Raises HostFailure for a failed step.
-  virtual ExitCode Run(PluginSession& session, const Output& output) = 0;
+  virtual qxtools::ExitCode Run(PluginSession& session, const Output& output) = 0;
 
   // A command that must work when the plug-in cannot be set up says false here,
   // and main calls RunWithoutSession with the plug-in's path instead of Run.
   virtual bool NeedsSession() const { return true; }
-  virtual ExitCode RunWithoutSession(const std::string& pluginPath, const Output& output);
+  virtual qxtools::ExitCode RunWithoutSession(const std::string& pluginPath, const Output& output);
 };
 
 std::unique_ptr<Command> MakeInfoCommand();

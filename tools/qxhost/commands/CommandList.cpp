@@ -5,8 +5,8 @@
 
 namespace qxhost {
 
-ExitCode Command::RunWithoutSession(const std::string&, const Output&) {
-  throw HostFailure(E_NOTIMPL, ExitCode::kInternal, std::string(Name()) + " needs the plug-in");
+qxtools::ExitCode Command::RunWithoutSession(const std::string&, const Output&) {
+  throw HostFailure(E_NOTIMPL, qxtools::ExitCode::kInternal, std::string(Name()) + " needs the plug-in");
 }
 
 std::vector<std::unique_ptr<Command>> MakeCommands() {

@@ -20,14 +20,14 @@ class HistoryCommand final : public Command {
     command.add_option("--last", last_, "only the newest N runs (0: all)")->capture_default_str();
   }
   bool NeedsSession() const override { return false; }
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     return RunWithoutSession(session.Path(), output);
   }
 
-  ExitCode RunWithoutSession(const std::string&, const Output& output) override {
+  qxtools::ExitCode RunWithoutSession(const std::string&, const Output& output) override {
     const HistoryRead read = ReadHistory();
     if (!read.problem.empty()) {
-      throw HostFailure(E_FAIL, ExitCode::kRefused, read.problem, "The history cannot be read; run as root.");
+      throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, read.problem, "The history cannot be read; run as root.");
     }
     // One run per start, its end joined to it; an end without its start still counts.
     std::vector<nlohmann::json> runs;
@@ -76,7 +76,7 @@ class HistoryCommand final : public Command {
     body["skipped_lines"] = read.skipped;
     body["truncated"] = read.truncated;
     output.Result(body, text);
-    return ExitCode::kOk;
+    return qxtools::ExitCode::kOk;
   }
 
  private:

@@ -21,7 +21,7 @@ class InfoCommand final : public Command {
   const char* Description() const override { return "the expert's identity: id, name, version, programmatic name"; }
   void Configure(CLI::App&) override {}
 
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     ItqSysExpert* expert = session.Expert();
     GUID id{};
     Check(expert->GetExpertId(&id), "GetExpertId");
@@ -36,7 +36,7 @@ class InfoCommand final : public Command {
     output.Result(body, "plugin:            " + session.Path() + "\nid:                " + GuidText(id) +
                             "\nname:              " + name + "\nversion:           " + version +
                             "\nprogrammatic name: " + programmatic + "\n");
-    return ExitCode::kOk;
+    return qxtools::ExitCode::kOk;
   }
 };
 

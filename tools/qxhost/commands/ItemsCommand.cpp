@@ -12,7 +12,7 @@ class ItemsCommand final : public Command {
   const char* Description() const override { return "the names of the items the expert reports"; }
   void Configure(CLI::App&) override {}
 
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::vector<std::string> names = QueryItemNames(session.Expert());
     std::string text;
     for (const std::string& name : names) text += name + "\n";
@@ -20,7 +20,7 @@ class ItemsCommand final : public Command {
     nlohmann::json body = Output::Envelope(Name());
     body["items"] = names;
     output.Result(body, text);
-    return ExitCode::kOk;
+    return qxtools::ExitCode::kOk;
   }
 };
 

@@ -29,26 +29,28 @@ class LocksCommand final : public Command {
   const char* Description() const override { return "who holds the system's action lock (\"none\" when nobody)"; }
   void Configure(CLI::App&) override {}
 
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     return RunWithoutSession(session.Path(), output);
   }
   bool NeedsSession() const override { return false; }
 
-  ExitCode RunWithoutSession(const std::string& pluginPath, const Output& output) override {
+  qxtools::ExitCode RunWithoutSession(const std::string& pluginPath, const Output& output) override {
     // The service the plug-in was linked with first; the loader's search when the
     // plug-in does not load.
     const LoadedLibrary plugin(dlopen(pluginPath.c_str(), RTLD_LAZY | RTLD_LOCAL));
     LoadedLibrary service(plugin ? dlopen(kServiceName, RTLD_LAZY | RTLD_NOLOAD) : nullptr);
     if (!service) service.reset(dlopen(kServiceName, RTLD_LAZY | RTLD_LOCAL));
     if (!service) {
-      throw HostFailure(E_FAIL, ExitCode::kLoadFailed, std::string("dlopen ") + kServiceName + ": " + LoaderError(),
+      throw HostFailure(E_FAIL, qxtools::ExitCode::kLoadFailed,
+                        std::string("dlopen ") + kServiceName + ": " + LoaderError(),
                         "The platform's action-lock service is not on the loader's path; the plug-in cannot load "
                         "without it either. On a test machine, put the stand-ins' folder on LD_LIBRARY_PATH.");
     }
     dlerror();
     auto query = reinterpret_cast<HolderQuery>(dlsym(service.get(), kHolderQuery));
     if (query == nullptr) {
-      throw HostFailure(E_NOTIMPL, ExitCode::kRefused, std::string("dlsym ") + kHolderQuery + ": " + LoaderError(),
+      throw HostFailure(E_NOTIMPL, qxtools::ExitCode::kRefused,
+                        std::string("dlsym ") + kHolderQuery + ": " + LoaderError(),
                         "This action-lock service offers no holder query.");
     }
     Dl_info where{};
@@ -62,7 +64,7 @@ class LocksCommand final : public Command {
       length = query(buffer.data(), buffer.size());
     }
     if (length < 0) {
-      throw HostFailure(E_FAIL, ExitCode::kRefused, std::string(kHolderQuery) + ": " + std::strerror(-length),
+      throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, std::string(kHolderQuery) + ": " + std::strerror(-length),
                         "The action-lock service's files cannot be read; check its folder ($SYSLATCH_DIR, default "
                         "/run/syslatch).");
     }
@@ -87,7 +89,7 @@ class LocksCommand final : public Command {
     if (!lock.problem.empty()) text += " (" + lock.problem + ")";
     text += lock.holding == LockHolding::kStale ? ": that process ended; nothing holds the lock\n" : "\n";
     output.Result(body, text);
-    return ExitCode::kOk;
+    return qxtools::ExitCode::kOk;
   }
 };
 

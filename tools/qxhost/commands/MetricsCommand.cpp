@@ -38,11 +38,11 @@ class MetricsCommand final : public Command {
   // A controller that cannot be read is a metric of its own, so the plug-in is
   // loaded here, where its failure is caught.
   bool NeedsSession() const override { return false; }
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     return RunWithoutSession(session.Path(), output);
   }
 
-  ExitCode RunWithoutSession(const std::string& pluginPath, const Output& output) override {
+  qxtools::ExitCode RunWithoutSession(const std::string& pluginPath, const Output& output) override {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> problems;
     MetricsExposition controller;
@@ -80,7 +80,7 @@ class MetricsCommand final : public Command {
     for (const std::string& problem : problems) output.Note("metrics: " + problem);
     if (!folder_.empty()) {
       if (const std::string failed = WriteTextfile(folder_, text); !failed.empty()) {
-        throw HostFailure(E_FAIL, ExitCode::kFileError, failed, kUnwritableSentence);
+        throw HostFailure(E_FAIL, qxtools::ExitCode::kFileError, failed, kUnwritableSentence);
       }
     }
     if (output.Json()) {
@@ -95,9 +95,9 @@ class MetricsCommand final : public Command {
       output.Out() << text;
     }
     if (!output.Out().flush()) {
-      throw HostFailure(E_FAIL, ExitCode::kFileError, "writing standard output", kUnwritableSentence);
+      throw HostFailure(E_FAIL, qxtools::ExitCode::kFileError, "writing standard output", kUnwritableSentence);
     }
-    return ExitCode::kOk;
+    return qxtools::ExitCode::kOk;
   }
 
  private:

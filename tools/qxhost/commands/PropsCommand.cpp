@@ -43,7 +43,7 @@ class PropsCommand final : public Command {
     all->excludes("ITEM");
   }
 
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     if (all_) return RunAll(session, output);
     const std::string item = ChooseItem(session.Expert(), item_);
     output.Know("item", item);
@@ -53,14 +53,14 @@ class PropsCommand final : public Command {
     std::vector<std::uint32_t> missing;
     if (tags_.empty()) {
       Check(session.Expert()->GetItemProperties(wideItem.c_str(), bag.put()), "GetItemProperties");
-      if (!bag) throw HostFailure(E_POINTER, ExitCode::kRefused, "GetItemProperties gave no bag");
+      if (!bag) throw HostFailure(E_POINTER, qxtools::ExitCode::kRefused, "GetItemProperties gave no bag");
       properties = ReadAllProperties(bag.get());
     } else {
       // The bag comes back also when every tag is missing; the holder releases it then.
       Check(session.Expert()->GetItemPropertiesForTags(wideItem.c_str(), static_cast<ULONG>(tags_.size()), tags_.data(),
                                                        0, bag.put()),
             "GetItemPropertiesForTags");
-      if (!bag) throw HostFailure(E_POINTER, ExitCode::kRefused, "GetItemPropertiesForTags gave no bag");
+      if (!bag) throw HostFailure(E_POINTER, qxtools::ExitCode::kRefused, "GetItemPropertiesForTags gave no bag");
       const std::vector<Property> all = ReadAllProperties(bag.get());
       for (std::uint32_t requested : tags_) {
         bool found = false;
@@ -91,11 +91,11 @@ class PropsCommand final : public Command {
       body["missing"] = std::move(absent);
     }
     output.Result(body, text);
-    return ExitCode::kOk;
+    return qxtools::ExitCode::kOk;
   }
 
  private:
-  ExitCode RunAll(PluginSession& session, const Output& output) {
+  qxtools::ExitCode RunAll(PluginSession& session, const Output& output) {
     CQXComObject<PropertyBagCollector>* created = nullptr;
     Check(CQXComObject<PropertyBagCollector>::CreateInstance(&created), "creating the bag collector");
     const ComPtr<PropertyBagCollector> collector = ComPtr<PropertyBagCollector>::Share(created);
@@ -114,7 +114,7 @@ class PropsCommand final : public Command {
     nlohmann::json body = Output::Envelope(Name());
     body["items"] = std::move(items);
     output.Result(body, text);
-    return ExitCode::kOk;
+    return qxtools::ExitCode::kOk;
   }
 
   std::string item_;

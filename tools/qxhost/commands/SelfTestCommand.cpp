@@ -29,7 +29,7 @@ class SelfTestCommand final : public Command {
     command.add_flag("--force", force_, "run even while a firmware update is running");
   }
 
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
     output.Know("item", item);
     // Also with --force: another process may be writing the controller.
@@ -59,13 +59,14 @@ class SelfTestCommand final : public Command {
     }
   }
 
-  ExitCode Test(PluginSession& session, const Output& output, const std::string& item, ActivityRecord& activity) {
+  qxtools::ExitCode Test(PluginSession& session, const Output& output, const std::string& item,
+                         ActivityRecord& activity) {
     if (!force_) RefuseDuringUpdate(session, item);
 
     hostapi::BStrHolder result;
     const HRESULT hr = session.Diagnostic()->SelfTest(qx::util::ToWide(item).c_str(), mode_, result.put());
     // A request turned down (a mode, no support, no such item) is no test that failed.
-    if (FAILED(hr) && KindOfCallFailure(hr) != ExitCode::kDriverFailure) Check(hr, "SelfTest");
+    if (FAILED(hr) && KindOfCallFailure(hr) != qxtools::ExitCode::kDriverFailure) Check(hr, "SelfTest");
     const bool passed = SUCCEEDED(hr);
     const bool fellBack = hr == QX_S_DEFAULT_MODE;
     const std::string text = qx::util::ToUtf8(result.get());
@@ -85,13 +86,13 @@ class SelfTestCommand final : public Command {
     activity.Ended(passed ? "passed" : "failed", hr, text);
     if (passed) {
       output.Result(body, shown);
-      return ExitCode::kOk;
+      return qxtools::ExitCode::kOk;
     }
     output.FailedResult(body, shown, hr,
                         "The controller's self test failed; check the controller's health with `qxhost props` and "
                         "run the test again; if it fails again, the controller needs service.",
-                        "SelfTest", ExitCode::kSelfTestFailed);
-    return ExitCode::kSelfTestFailed;
+                        "SelfTest", qxtools::ExitCode::kSelfTestFailed);
+    return qxtools::ExitCode::kSelfTestFailed;
   }
 
   // A self test talks to the controller that is being written; wait for the update.
@@ -99,7 +100,7 @@ class SelfTestCommand final : public Command {
     if (!session.HasFirmware()) return;
     const UpdateStatus status = QueryUpdateStatus(session.Firmware(), item);
     if (status.state == kStateRunning) {
-      throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused, "firmware update state -2 (running)",
+      throw HostFailure(QX_E_FW_WRONG_STATE, qxtools::ExitCode::kRefused, "firmware update state -2 (running)",
                         "A firmware update is running on this item; wait until `qxhost status` no longer shows "
                         "it running, or pass --force.");
     }

@@ -22,7 +22,7 @@ class StatusCommand final : public Command {
                      "output is printed as well)");
   }
 
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
     output.Know("item", item);
     const UpdateStatus status = QueryUpdateStatus(session.Firmware(), item);
@@ -40,7 +40,7 @@ class StatusCommand final : public Command {
     body["reboot_pending"] = pending.has_value();
     body["pending_reboot"] = pending ? PendingJson(*pending) : nlohmann::json();
     const std::string progress = status.progress == -1 ? "not reported" : std::to_string(status.progress);
-    const ExitCode code = ExitCodeFor(status, pending.has_value());
+    const qxtools::ExitCode code = ExitCodeFor(status, pending.has_value());
     output.Result(body,
                   "item:     " + item + "\nstate:    " + std::to_string(status.state) + " (" +
                       UpdateStateName(status.state) + ")\nprogress: " + progress +
@@ -51,10 +51,10 @@ class StatusCommand final : public Command {
   }
 
  private:
-  ExitCode ExitCodeFor(const UpdateStatus& status, bool rebootPending) const {
-    if (exitCode_ && (status.state == kStateRebootRequired || rebootPending)) return ExitCode::kRebootRequired;
-    if (exitCode_ && status.state == kStateFailed) return ExitCode::kRefused;
-    return ExitCode::kOk;
+  qxtools::ExitCode ExitCodeFor(const UpdateStatus& status, bool rebootPending) const {
+    if (exitCode_ && (status.state == kStateRebootRequired || rebootPending)) return qxtools::ExitCode::kRebootPending;
+    if (exitCode_ && status.state == kStateFailed) return qxtools::ExitCode::kRefused;
+    return qxtools::ExitCode::kOk;
   }
 
   static std::string LockLine(const UpdateLockView& lock) {

@@ -82,7 +82,7 @@ class UpdateCommand final : public Command {
                      "install even the same or an older version, and update again while a reboot is pending");
   }
 
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
     output.Know("item", item);
@@ -99,8 +99,8 @@ class UpdateCommand final : public Command {
   }
 
  private:
-  ExitCode Update(PluginSession& session, const Output& output, const std::string& item, const std::string& file,
-                  UpdateLock& lock, ActivityRecord& activity) {
+  qxtools::ExitCode Update(PluginSession& session, const Output& output, const std::string& item,
+                           const std::string& file, UpdateLock& lock, ActivityRecord& activity) {
     ItqSysExpertFirmware2* firmware = session.Firmware();
     // The item checks the image against its model and version as its bag holds
     // them, and the bag is filled by a property request.
@@ -204,7 +204,7 @@ class UpdateCommand final : public Command {
                    : applied ? "applied"
                              : "failed",
                    applied || skipped ? updated : E_FAIL, status.message);
-    const ExitCode code = Report(output, std::move(body), skipped, status, elapsed);
+    const qxtools::ExitCode code = Report(output, std::move(body), skipped, status, elapsed);
     if (!output.Out()) {
       output.Note("standard output is closed; the outcome is kept in `qxhost history`.");
     }
@@ -215,7 +215,7 @@ class UpdateCommand final : public Command {
   static void RefuseWhileRebootRecorded() {
     const std::optional<PendingReboot> pending = ReadRebootPending();
     if (!pending) return;
-    throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused,
+    throw HostFailure(QX_E_FW_WRONG_STATE, qxtools::ExitCode::kRefused,
                       "reboot pending since " + UtcText(static_cast<std::time_t>(pending->since)) + " (" +
                           RebootPendingPath() + ", update of " + pending->file + ")",
                       "An earlier firmware update waits for a reboot; reboot the machine first, or pass --force to "
@@ -226,7 +226,7 @@ class UpdateCommand final : public Command {
   // reboot; a person rarely means that.
   static void WarnWhileRebootPending(ItqSysExpertFirmware2* firmware, const std::string& item) {
     if (QueryUpdateStatus(firmware, item).state != kStateRebootRequired) return;
-    throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kRefused, "firmware update state 4 (reboot required)",
+    throw HostFailure(QX_E_FW_WRONG_STATE, qxtools::ExitCode::kRefused, "firmware update state 4 (reboot required)",
                       "The last firmware update on this item waits for a reboot of the controller; reboot it first, "
                       "or pass --force to update again anyway.");
   }
@@ -241,10 +241,10 @@ class UpdateCommand final : public Command {
     const ActionLockSeen seen = ProbeActionLock(holder, problem);
     if (seen == ActionLockSeen::kHeld) {
       throw HostFailure(
-          QX_E_FW_WRONG_STATE, ExitCode::kRefused, "BeginFirmwareUpdate: action lock held by " + holder,
+          QX_E_FW_WRONG_STATE, qxtools::ExitCode::kRefused, "BeginFirmwareUpdate: action lock held by " + holder,
           "Another program holds the system's action lock (" + holder + "); wait until it ends and try again.");
     }
-    throw HostFailure(QX_E_URI_UNAUTHORIZED, ExitCode::kRefused,
+    throw HostFailure(QX_E_URI_UNAUTHORIZED, qxtools::ExitCode::kRefused,
                       "BeginFirmwareUpdate: action lock refused, " +
                           (seen == ActionLockSeen::kFree ? std::string("nobody holds it") : problem),
                       "The action-lock service refused this user although no other update is running: a permission "
@@ -265,7 +265,8 @@ class UpdateCommand final : public Command {
         output.Know("file_check", {{"rule", verdict.rule}, {"sentence", verdict.sentence}});
         const bool unreadable =
             verdict.rule == "CheckFirstLine" || verdict.rule == "ValidateImagePresent" || verdict.rule == "ParseHeader";
-        throw HostFailure(hr, ExitCode::kRefused, std::string(call) + ", " + verdict.rule + ": " + verdict.sentence,
+        throw HostFailure(hr, qxtools::ExitCode::kRefused,
+                          std::string(call) + ", " + verdict.rule + ": " + verdict.sentence,
                           unreadable ? "The firmware file is damaged or not a firmware file; get a fresh copy of "
                                        "the file."
                                      : UpdateRefusalSentence(step, hr));
@@ -278,8 +279,8 @@ class UpdateCommand final : public Command {
     throw HostFailure(hr, KindOfCallFailure(hr), call, UpdateRefusalSentence(step, hr));
   }
 
-  ExitCode Report(const Output& output, nlohmann::json body, bool skipped, const UpdateStatus& status,
-                  Clock::duration elapsed) const {
+  qxtools::ExitCode Report(const Output& output, nlohmann::json body, bool skipped, const UpdateStatus& status,
+                           Clock::duration elapsed) const {
     const bool applied = !skipped && status.state == kStateRebootRequired;
     const char* outcome = skipped ? "skipped" : applied ? "applied" : "failed";
     body["outcome"] = outcome;
@@ -303,7 +304,7 @@ class UpdateCommand final : public Command {
 
     if (skipped || applied) {
       output.Result(body, text);
-      return ExitCode::kOk;
+      return qxtools::ExitCode::kOk;
     }
     const std::string detail =
         "firmware update state " + std::to_string(status.state) + " (" + UpdateStateName(status.state) + ")";
@@ -311,13 +312,13 @@ class UpdateCommand final : public Command {
       output.FailedResult(
           body, text, E_FAIL,
           status.message.empty() ? "The controller did not apply the firmware; try the update again." : status.message,
-          detail, ExitCode::kRefused);
-      return ExitCode::kRefused;
+          detail, qxtools::ExitCode::kRefused);
+      return qxtools::ExitCode::kRefused;
     }
     output.FailedResult(body, text, E_UNEXPECTED,
                         "The item ended the update in a state qxhost does not expect; check `qxhost status`.", detail,
-                        ExitCode::kDriverFailure);
-    return ExitCode::kDriverFailure;
+                        qxtools::ExitCode::kDriverFailure);
+    return qxtools::ExitCode::kDriverFailure;
   }
 
   FirmwareFileArguments arguments_;

@@ -95,7 +95,7 @@ class WatchCommand final : public Command {
     command.add_option("--count", count_, "number of samples; 0 watches until interrupted")->capture_default_str();
   }
 
-  ExitCode Run(PluginSession& session, const Output& output) override {
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), item_);
     output.Know("item", item);
     const std::wstring wideItem = qx::util::ToWide(item);
@@ -105,10 +105,10 @@ class WatchCommand final : public Command {
       if (gStopRequested) break;
       ComPtr<ItqSysPropertyBag4> bag;
       Check(session.Expert()->GetItemProperties(wideItem.c_str(), bag.put()), "GetItemProperties");
-      if (!bag) throw HostFailure(E_POINTER, ExitCode::kRefused, "GetItemProperties gave no bag");
+      if (!bag) throw HostFailure(E_POINTER, qxtools::ExitCode::kRefused, "GetItemProperties gave no bag");
       Report(output, item, sample, bag.get());
     }
-    return ExitCode::kOk;
+    return qxtools::ExitCode::kOk;
   }
 
  private:

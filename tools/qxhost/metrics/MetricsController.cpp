@@ -70,7 +70,7 @@ class ItemValues {
 void AddItem(PluginSession& session, const std::string& item, MetricsExposition& out) {
   ComPtr<ItqSysPropertyBag4> bag;
   Check(session.Expert()->GetItemProperties(qx::util::ToWide(item).c_str(), bag.put()), "GetItemProperties");
-  if (!bag) throw HostFailure(E_POINTER, ExitCode::kRefused, "GetItemProperties gave no bag");
+  if (!bag) throw HostFailure(E_POINTER, qxtools::ExitCode::kRefused, "GetItemProperties gave no bag");
   const std::vector<Property> properties = ReadAllProperties(bag.get());
   const ItemValues values(properties);
 

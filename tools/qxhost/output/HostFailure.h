@@ -7,32 +7,32 @@
 #include <string>
 
 #include "hostapi/HostTypes.h"
-#include "tools/qxhost/output/ExitCode.h"
+#include "tools/common/ExitCode.h"
 
 namespace qxhost {
 
 class HostFailure : public std::runtime_error {
  public:
-  HostFailure(HRESULT hr, ExitCode kind, const std::string& step, std::string sentence = {})
+  HostFailure(HRESULT hr, qxtools::ExitCode kind, const std::string& step, std::string sentence = {})
       : std::runtime_error(step), hr_(hr), kind_(kind), sentence_(std::move(sentence)) {}
 
   HRESULT Code() const noexcept { return hr_; }
-  ExitCode Kind() const noexcept { return kind_; }
+  qxtools::ExitCode Kind() const noexcept { return kind_; }
   // Empty: use the HRESULT's own sentence.
   const std::string& Sentence() const noexcept { return sentence_; }
 
  private:
   HRESULT hr_;
-  ExitCode kind_;
+  qxtools::ExitCode kind_;
   std::string sentence_;
 };
 
 // The exit status a failed plug-in call earns: an unknown item has its own, a
 // request the plug-in turns down is a refusal, anything else failed inside it.
-constexpr ExitCode KindOfCallFailure(HRESULT hr) {
+constexpr qxtools::ExitCode KindOfCallFailure(HRESULT hr) {
   switch (hr) {
     case QX_E_ITEM_NOT_EXIST:
-      return ExitCode::kItemNotFound;
+      return qxtools::ExitCode::kItemNotFound;
     case E_NOTIMPL:
     case E_INVALIDARG:
     case QX_E_NOT_FOUND:
@@ -44,9 +44,9 @@ constexpr ExitCode KindOfCallFailure(HRESULT hr) {
     case QX_E_FW_BAD_VERSION:
     case QX_E_FW_OLDER_VERSION:
     case QX_E_FW_NEWER_VERSION:
-      return ExitCode::kRefused;
+      return qxtools::ExitCode::kRefused;
     default:
-      return ExitCode::kDriverFailure;
+      return qxtools::ExitCode::kDriverFailure;
   }
 }
 

@@ -19,7 +19,7 @@ void Output::Print(const nlohmann::json& document, int indent) const {
   out_ << document.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
 }
 
-void Output::Result(const nlohmann::json& body, const std::string& text, ExitCode code) const {
+void Output::Result(const nlohmann::json& body, const std::string& text, qxtools::ExitCode code) const {
   if (json_) {
     Print(Complete(body, ToInt(code)), 2);
   } else {
@@ -53,7 +53,7 @@ void Output::FailureLine(HRESULT hr, const std::string& sentence, const std::str
 }
 
 void Output::Failure(const std::string& command, HRESULT hr, const std::string& sentence, const std::string& detail,
-                     ExitCode code) const {
+                     qxtools::ExitCode code) const {
   if (json_) {
     nlohmann::json body = Envelope(command);
     if (command.empty()) body["command"] = nullptr;
@@ -64,7 +64,7 @@ void Output::Failure(const std::string& command, HRESULT hr, const std::string& 
 }
 
 void Output::FailedResult(nlohmann::json body, const std::string& text, HRESULT hr, const std::string& sentence,
-                          const std::string& detail, ExitCode code) const {
+                          const std::string& detail, qxtools::ExitCode code) const {
   if (json_) {
     body["error"] = ErrorJson(hr, sentence, detail);
     Print(Complete(std::move(body), ToInt(code)), 2);

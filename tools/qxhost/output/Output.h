@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "hostapi/HostTypes.h"
+#include "tools/common/ExitCode.h"
 #include "tools/common/ToolEnvelope.h"
-#include "tools/qxhost/output/ExitCode.h"
 
 namespace qxhost {
 
@@ -42,7 +42,8 @@ class Output {
 
   // Prints `body` (an Envelope) as JSON, or `text` as it is; `code` is the exit
   // status the run ends with.
-  void Result(const nlohmann::json& body, const std::string& text, ExitCode code = ExitCode::kOk) const;
+  void Result(const nlohmann::json& body, const std::string& text,
+              qxtools::ExitCode code = qxtools::ExitCode::kOk) const;
   // One compact JSON line, or the text; flushed, for results that stream.
   void StreamedResult(const nlohmann::json& body, const std::string& text) const;
   // A warning that is not a failure: standard error only.
@@ -50,12 +51,12 @@ class Output {
   // The failure as the HRESULT in hex, its name and one sentence (the HRESULT's own
   // unless `sentence` is given), with `detail` saying what the tool was doing.
   void Failure(const std::string& command, HRESULT hr, const std::string& sentence, const std::string& detail,
-               ExitCode code) const;
+               qxtools::ExitCode code) const;
   // A result that is also a failure (an update the controller could not apply):
   // `body` gains the "error" object and is printed as JSON, or `text` goes to
   // standard output and the failure line to standard error.
   void FailedResult(nlohmann::json body, const std::string& text, HRESULT hr, const std::string& sentence,
-                    const std::string& detail, ExitCode code) const;
+                    const std::string& detail, qxtools::ExitCode code) const;
 
   // {"hresult", "name", "message", "detail"}, the message being `sentence` or the HRESULT's own.
   static nlohmann::json ErrorJson(HRESULT hr, const std::string& sentence, const std::string& detail);

@@ -19,7 +19,7 @@ std::string TextOf(const Property& property) {
 ControllerFacts ReadControllerFacts(PluginSession& session, const std::string& item) {
   ComPtr<ItqSysPropertyBag4> bag;
   Check(session.Expert()->GetItemProperties(qx::util::ToWide(item).c_str(), bag.put()), "GetItemProperties");
-  if (!bag) throw HostFailure(E_POINTER, ExitCode::kRefused, "GetItemProperties gave no bag");
+  if (!bag) throw HostFailure(E_POINTER, qxtools::ExitCode::kRefused, "GetItemProperties gave no bag");
   ControllerFacts facts;
   facts.model = TextOf(ReadProperty(bag.get(), tag::kModel));
   facts.installedVersion = TextOf(ReadProperty(bag.get(), tag::kFirmwareVersion));

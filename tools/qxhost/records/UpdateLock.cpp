@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "tools/qxhost/output/ExitCode.h"
+#include "tools/common/ExitCode.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/records/MarkerFile.h"
 #include "tools/qxhost/records/StateFolders.h"
@@ -57,7 +57,7 @@ std::string RecordText(const UpdateLockRecord& record) {
 [[noreturn]] void PermissionFailure(int error, const std::string& step) {
   // Without the marker only root may update at all: say that, not the lock's folder.
   const bool marker = MarkerFilePresent();
-  throw HostFailure(QX_E_URI_UNAUTHORIZED, ExitCode::kRefused, step + ": " + std::strerror(error),
+  throw HostFailure(QX_E_URI_UNAUTHORIZED, qxtools::ExitCode::kRefused, step + ": " + std::strerror(error),
                     marker ? "qxhost cannot open its update lock; run it as root, or as a member of the group that "
                              "may write " +
                                  RunFolder() + " (on a test machine: qxlatch)."
@@ -78,7 +78,7 @@ UpdateLock::UpdateLock(const std::string& command, const std::string& item, cons
   if (!file_) PermissionFailure(errno, "open " + path);
   struct stat status {};
   if (::fstat(file_.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    throw HostFailure(E_FAIL, ExitCode::kRefused, "fstat " + path, path + " is not a plain file; remove it.");
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, "fstat " + path, path + " is not a plain file; remove it.");
   }
   struct flock request {};
   request.l_type = F_WRLCK;
@@ -87,7 +87,7 @@ UpdateLock::UpdateLock(const std::string& command, const std::string& item, cons
     if (errno != EAGAIN && errno != EACCES) PermissionFailure(errno, "lock " + path);
     UpdateLockRecord holder;
     const bool described = ParseRecord(ReadBounded(file_.get(), kMaxRecordBytes), holder);
-    throw HostFailure(QX_E_FW_WRONG_STATE, ExitCode::kBusy,
+    throw HostFailure(QX_E_FW_WRONG_STATE, qxtools::ExitCode::kBusy,
                       "update lock " + path + " held by " + (described ? DescribeHolder(holder) : "an unknown process"),
                       "Another qxhost update or self test is running; try again when it has finished "
                       "(`qxhost status` shows it).");
@@ -115,7 +115,8 @@ void UpdateLock::SetState(std::int32_t state) {
 
 void UpdateLock::Write() {
   if (const int written = Overwrite(file_.get(), RecordText(record_)); written != 0) {
-    throw HostFailure(E_FAIL, ExitCode::kInternal, "write " + UpdateLockPath() + ": " + std::strerror(-written));
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kInternal,
+                      "write " + UpdateLockPath() + ": " + std::strerror(-written));
   }
 }
 

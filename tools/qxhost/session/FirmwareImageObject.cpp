@@ -33,14 +33,14 @@ qxtools::SealedFileCopy CopyFirmwareFile(const std::string& path) {
     switch (refused.reason()) {
       case Reason::kTooLarge:
         throw HostFailure(
-            QX_E_FW_BAD_IMAGE, ExitCode::kRefused, refused.what(),
+            QX_E_FW_BAD_IMAGE, qxtools::ExitCode::kRefused, refused.what(),
             "The file is larger than any firmware image can be (4 GiB); check that it is the right file.");
       case Reason::kChanged:
-        throw HostFailure(E_INVALIDARG, ExitCode::kFileError, refused.what(), kChanged);
+        throw HostFailure(E_INVALIDARG, qxtools::ExitCode::kFileError, refused.what(), kChanged);
       case Reason::kUnreadable:
         break;
     }
-    throw HostFailure(E_INVALIDARG, ExitCode::kFileError, refused.what(), kCannotRead);
+    throw HostFailure(E_INVALIDARG, qxtools::ExitCode::kFileError, refused.what(), kCannotRead);
   }
 }
 

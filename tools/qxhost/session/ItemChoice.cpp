@@ -35,11 +35,11 @@ bool DriverFound(std::string& loaderText) {
 void ThrowNoItems() {
   std::string loaderText;
   if (!DriverFound(loaderText)) {
-    throw HostFailure(QX_E_ITEM_NOT_EXIST, ExitCode::kItemNotFound, "EnumerateItems; dlopen " + loaderText,
+    throw HostFailure(QX_E_ITEM_NOT_EXIST, qxtools::ExitCode::kItemNotFound, "EnumerateItems; dlopen " + loaderText,
                       "No controller driver found: the loader cannot find libqxcntdrv.so.1; install the controller "
                       "driver package, or put the driver's folder on LD_LIBRARY_PATH.");
   }
-  throw HostFailure(QX_E_ITEM_NOT_EXIST, ExitCode::kItemNotFound, "EnumerateItems; libqxcntdrv.so.1 loaded",
+  throw HostFailure(QX_E_ITEM_NOT_EXIST, qxtools::ExitCode::kItemNotFound, "EnumerateItems; libqxcntdrv.so.1 loaded",
                     "The controller driver libqxcntdrv.so.1 was found but reports no controller: it failed to open "
                     "the controller or the controller did not answer; check that the controller is present and "
                     "powered, then see the system journal for the driver's messages.");
@@ -67,7 +67,7 @@ std::string ChooseItem(ItqSysExpert* expert, const std::string& requested) {
   if (names.size() > 1) {
     std::string all;
     for (const std::string& name : names) all += (all.empty() ? "" : ", ") + name;
-    throw HostFailure(E_INVALIDARG, ExitCode::kUsage, "items: " + all,
+    throw HostFailure(E_INVALIDARG, qxtools::ExitCode::kUsage, "items: " + all,
                       "The plug-in reports several items; name the one to use as ITEM.");
   }
   return names.front();

@@ -24,27 +24,28 @@ constexpr const char kCannotStart[] =
     "The plug-in was loaded but could not create or initialise its expert; check the plug-in's installation.";
 
 void Started(HRESULT hr, const std::string& step) {
-  if (FAILED(hr)) throw HostFailure(hr, ExitCode::kLoadFailed, step, kCannotStart);
+  if (FAILED(hr)) throw HostFailure(hr, qxtools::ExitCode::kLoadFailed, step, kCannotStart);
 }
 
 }  // namespace
 
 PluginSession::PluginSession(const std::string& path, std::ostream& events)
     : path_(path), library_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-  if (!library_) throw HostFailure(E_FAIL, ExitCode::kLoadFailed, "dlopen " + path + ": " + LoaderError(), kCannotLoad);
+  if (!library_)
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kLoadFailed, "dlopen " + path + ": " + LoaderError(), kCannotLoad);
   dlerror();
   void* entry = dlsym(library_.get(), hostapi::kEntryPointName);
   if (entry == nullptr) {
-    throw HostFailure(E_FAIL, ExitCode::kLoadFailed,
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kLoadFailed,
                       std::string("dlsym ") + hostapi::kEntryPointName + ": " + LoaderError(), kNotAPlugin);
   }
   ComPtr<IUnknown> object;
   Started(reinterpret_cast<hostapi::CreateExpertFn>(entry)(object.put()), hostapi::kEntryPointName);
   if (!object)
-    throw HostFailure(E_POINTER, ExitCode::kLoadFailed, std::string(hostapi::kEntryPointName) + " gave no object",
-                      kCannotStart);
+    throw HostFailure(E_POINTER, qxtools::ExitCode::kLoadFailed,
+                      std::string(hostapi::kEntryPointName) + " gave no object", kCannotStart);
   const HRESULT hr = object.As(expert_);
-  if (FAILED(hr)) throw HostFailure(hr, ExitCode::kLoadFailed, "QueryInterface(ItqSysExpert)", kNotAPlugin);
+  if (FAILED(hr)) throw HostFailure(hr, qxtools::ExitCode::kLoadFailed, "QueryInterface(ItqSysExpert)", kNotAPlugin);
   // The optional interfaces: a command that needs a missing one says so when it runs.
   (void)object.As(diagnostic_);
   (void)object.As(firmware_);
@@ -69,12 +70,14 @@ PluginSession::~PluginSession() {
 }
 
 ItqSysExpertDiagnostic* PluginSession::Diagnostic() const {
-  if (!diagnostic_) throw HostFailure(E_NOINTERFACE, ExitCode::kRefused, "QueryInterface(ItqSysExpertDiagnostic)");
+  if (!diagnostic_)
+    throw HostFailure(E_NOINTERFACE, qxtools::ExitCode::kRefused, "QueryInterface(ItqSysExpertDiagnostic)");
   return diagnostic_.get();
 }
 
 ItqSysExpertFirmware2* PluginSession::Firmware() const {
-  if (!firmware_) throw HostFailure(E_NOINTERFACE, ExitCode::kRefused, "QueryInterface(ItqSysExpertFirmware2)");
+  if (!firmware_)
+    throw HostFailure(E_NOINTERFACE, qxtools::ExitCode::kRefused, "QueryInterface(ItqSysExpertFirmware2)");
   return firmware_.get();
 }
 
