@@ -18,7 +18,7 @@ set(QX_INSTALL_SIMULATED_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/qxcntsae-simul
 
 # qxhost's default plug-in path: the library folder seen from the bin folder.
 file(RELATIVE_PATH QX_PLUGIN_RELATIVE_TO_BIN "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-target_compile_definitions(qxhosttool PRIVATE "QXHOST_DEFAULT_PLUGIN_RELATIVE=\"${QX_PLUGIN_RELATIVE_TO_BIN}\"")
+target_compile_definitions(qxhostsession PRIVATE "QXHOST_DEFAULT_PLUGIN_RELATIVE=\"${QX_PLUGIN_RELATIVE_TO_BIN}\"")
 
 install(TARGETS qxcntsae LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qxcntsae NAMELINK_SKIP)
 install(TARGETS qxhost qxfw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
@@ -55,7 +55,7 @@ foreach(tool qxhost qxfw)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/operator-guide.md ${CMAKE_SOURCE_DIR}/docs/architecture.md
   DESTINATION ${QX_INSTALL_TOOLS_DOCDIR} COMPONENT tools)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/schemas/qxhost-2.schema.json ${CMAKE_SOURCE_DIR}/docs/schemas/qxfw-1.schema.json
+install(FILES ${CMAKE_SOURCE_DIR}/docs/schemas/qxhost-2.schema.json ${CMAKE_SOURCE_DIR}/docs/schemas/qxfw-2.schema.json
   DESTINATION ${QX_INSTALL_TOOLS_DOCDIR}/schemas COMPONENT tools)
 
 # Debian policy: each package's copyright file and its changelog, compressed as

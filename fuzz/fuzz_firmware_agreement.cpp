@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultException.h"
 #include "includes/hostkit/TranslateStatus.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "status/QxErrException.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultException.h"
 #include "source/features/firmware/cFwFileParser.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "status/QxErrException.h"
 
 namespace {

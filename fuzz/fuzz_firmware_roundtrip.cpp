@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultException.h"
 #include "source/features/firmware/cFwFileParser.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "tools/qxfw/FirmwarePacker.h"
 #include "tools/qxfw/ToolError.h"
 

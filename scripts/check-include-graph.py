@@ -3,7 +3,9 @@
 no cycle, and, given a configured build tree, each library's direct link
 dependencies must be the libraries its files include. Tests, benchmarks and fuzz
 targets are left out; a file belongs to the library whose CMakeLists.txt lists it,
-a header to the library of its .cpp, else to its folder's."""
+a header to the library of its .cpp, else to its folder's. Every raise site's
+file name (a quoted project path without extension) must name a file that
+exists, and a source file's own raise sites must name that file."""
 import collections, os, re, subprocess, sys, tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -37,11 +39,24 @@ def cycles(graph):
         if v not in index: visit(v)
     return found
 
+# Raise sites written out by name; QX_FILE names its own file by construction.
+raise_name = re.compile(r'"((?:%s)/[\w/]+)"' % '|'.join(parts))
+misnamed = []
+for f in files:
+    for number, line in enumerate(open(os.path.join(root, f), errors='replace'), 1):
+        if include.match(line): continue
+        for name in raise_name.findall(line):
+            if not any(os.path.isfile(os.path.join(root, name + ext)) for ext in ('.cpp', '.h')):
+                misnamed.append(f'{f}:{number}: "{name}" names no file')
+            elif f.endswith('.cpp') and name != f[:-4]:
+                misnamed.append(f'{f}:{number}: "{name}" is not this file')
+print('raise sites naming a missing or other file:', misnamed if misnamed else 'none')
+status = bool(misnamed)
+
 folders = collections.defaultdict(set)
 for a, bs in edges.items():
     for b in bs:
         if os.path.dirname(a) != os.path.dirname(b): folders[os.path.dirname(a)].add(os.path.dirname(b))
-status = 0
 found = cycles(folders)
 print('folder include cycles:', found if found else 'none')
 status |= bool(found)

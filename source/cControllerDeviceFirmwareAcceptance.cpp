@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/TranslateStatus.h"
 #include "source/ControllerRaiseSite.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "status/QxErrException.h"
 
 namespace nQxControllerSysApiExpert_16_2 {

@@ -13,7 +13,7 @@
 
 #include "bench/readlimit/ReadKernels.h"
 #include "includes/crc32/Crc32Kernels.h"
-#include "source/features/firmware/firmwareImageUtils.h"
+#include "includes/firmwareImageUtils.h"
 
 namespace {
 

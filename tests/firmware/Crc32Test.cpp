@@ -8,7 +8,7 @@
 
 #include "includes/crc32/Crc32Kernels.h"
 #include "includes/crc32/Crc32Polynomial.h"
-#include "source/features/firmware/firmwareImageUtils.h"
+#include "includes/firmwareImageUtils.h"
 
 namespace {
 

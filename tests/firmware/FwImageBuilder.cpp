@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "source/features/firmware/firmwareImageUtils.h"
+#include "includes/firmwareImageUtils.h"
 
 namespace fwtest {
 

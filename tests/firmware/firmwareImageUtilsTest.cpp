@@ -1,4 +1,4 @@
-#include "source/features/firmware/firmwareImageUtils.h"
+#include "includes/firmwareImageUtils.h"
 
 #include <gtest/gtest.h>
 

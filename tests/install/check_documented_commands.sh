@@ -103,8 +103,12 @@ tags_of() {  # tags_of FILE NAME: the tag line of each .TP paragraph of that sec
 section_of() {  # section_of FILE NAME: the lines of that section
   roff_text "$1" | awk -v name="== $2" '$0 == name {on = 1; next} /^== / {on = 0} on && NF'
 }
-exit_codes_of() {  # the numbers an ExitCode.h enum assigns
-  grep -oE '^  k[A-Za-z]+ = [0-9]+' "$1" | awk '{print $3}' | sort -n | tr '\n' ' '
+help_exit_codes() {  # help_exit_codes TOOL: the "Exit codes:" lines of its --help, which the shared table writes
+  help "$1" | awk '/^Exit codes:/ {on = 1; next} on && /^ *[0-9]+  / {print}'
+}
+schema_exit_codes() {  # the codes a schema's top-level exit_status allows
+  python3 -c 'import json, sys
+print(" ".join(str(c) for c in sorted(c for c in json.load(open(sys.argv[1]))["properties"]["exit_status"]["enum"] if c is not None)))' "$1"
 }
 for tool in qxhost qxfw; do
   page="$source/docs/man/$tool.1.in"
@@ -131,21 +135,37 @@ for tool in qxhost qxfw; do
     [ "$option" = "-" ] && continue
     grep -qE -- "(^|[ ,])${option}([ =,]|$)" <<<"$all_help" || fail "$name names $option, which $tool does not have"
   done
-  # EXIT STATUS lists exactly the codes ExitCode.h defines, as --help does.
+  # --help, EXIT STATUS, the schema and the README list the same codes of the one table.
+  defined=$(help_exit_codes "$tool" | awk '{print $1}' | sort -n | tr '\n' ' ')
+  [ -n "$defined" ] || fail "$tool --help lists no exit codes"
   documented=$(section_of "$page" "EXIT STATUS" | grep -xE '[0-9]+' | sort -n | tr '\n' ' ')
-  defined=$(exit_codes_of "$source/tools/$tool/ExitCode.h")
-  [ "$documented" = "$defined" ] || fail "$name EXIT STATUS lists '$documented', ExitCode.h defines '$defined'"
-  helped=$(help "$tool" | awk '/^Exit codes:/ {on = 1; next} on && /^ *[0-9]+  / {print $1}' | sort -n | tr '\n' ' ')
-  [ "$helped" = "$defined" ] || fail "$tool --help lists exit codes '$helped', ExitCode.h defines '$defined'"
+  [ "$documented" = "$defined" ] || fail "$name EXIT STATUS lists '$documented', $tool --help '$defined'"
+  schema=$(ls "$source"/docs/schemas/"$tool"-*.schema.json)
+  schema_codes=$(schema_exit_codes "$schema")
+  [ "$schema_codes " = "$defined" ] || fail "$(basename "$schema") allows exit codes '$schema_codes', $tool --help '$defined'"
   readme="$source/tools/$tool/README.md"
   if [ -f "$readme" ]; then
     listed=$(awk '/^## Exit codes/ {on = 1; next} /^## / {on = 0} on' "$readme" | grep -oE '^\| [0-9]+ \|' | tr -dc '0-9\n' |
       sort -n | tr '\n' ' ')
-    [ "$listed" = "$defined" ] || fail "tools/$tool/README.md lists exit codes '$listed', ExitCode.h defines '$defined'"
+    [ "$listed" = "$defined" ] || fail "tools/$tool/README.md lists exit codes '$listed', $tool --help '$defined'"
   fi
   # No parser artefacts such as "TEXT:TEXT" or "FILE(1x)".
   grep -nE '[A-Z]+:[A-Z]+|\(1x\)' "$page" && fail "$name shows parser artefacts"
 done
+
+# One table: a code both tools return reads the same in both helps.
+while IFS= read -r line; do
+  grep -qxF -- "$line" <(help_exit_codes qxhost) || fail "qxfw --help says '$line', qxhost --help differs"
+done < <(help_exit_codes qxfw)
+# The Ansible collection names every code qxhost returns, and no other.
+collection=$(python3 -c 'import ast, sys
+tree = ast.parse(open(sys.argv[1]).read())
+for node in tree.body:
+    if isinstance(node, ast.Assign) and getattr(node.targets[0], "id", "") == "EXIT_OUTCOMES":
+        print(" ".join(str(k) for k in sorted(ast.literal_eval(node.value))))' \
+  "$source/ansible/ansible_collections/qxonic/qxcntsae/plugins/module_utils/qxhost.py")
+[ "$collection " = "$(help_exit_codes qxhost | awk '{print $1}' | sort -n | tr '\n' ' ')" ] ||
+  fail "the Ansible collection knows exit codes '$collection', qxhost --help others"
 
 # The operator guide's way to a firmware file for the simulated controller, run for real as far as qxfw goes.
 guide="$source/docs/operator-guide.md"

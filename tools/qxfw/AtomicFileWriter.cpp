@@ -17,7 +17,7 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw ToolError(ExitCode::kFileError, ErrnoText("cannot write " + name));
+    if (written <= 0) throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot write " + name));
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
@@ -29,7 +29,7 @@ class TemporaryFile {
     std::vector<char> pattern(name_.begin(), name_.end());
     pattern.push_back('\0');
     fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) throw ToolError(ExitCode::kFileError, ErrnoText("cannot create a file beside " + target));
+    if (fd_ < 0) throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot create a file beside " + target));
     name_.assign(pattern.data());
     // mkstemp creates 0600; give the file the mode a plain create would.
     const mode_t mask = ::umask(0);
@@ -46,24 +46,25 @@ class TemporaryFile {
   void Write(std::string_view bytes) { WriteAll(fd_, bytes, name_); }
 
   void Finish() {
-    if (::fsync(fd_) != 0) throw ToolError(ExitCode::kFileError, ErrnoText("cannot flush " + name_));
+    if (::fsync(fd_) != 0) throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot flush " + name_));
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw ToolError(ExitCode::kFileError, ErrnoText("cannot close " + name_));
+    if (::close(fd) != 0) throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot close " + name_));
   }
 
   // rename replaces an existing target; link refuses one atomically.
   void Publish(const std::string& target, bool overwrite) {
     if (overwrite) {
       if (::rename(name_.c_str(), target.c_str()) != 0) {
-        throw ToolError(ExitCode::kFileError, ErrnoText("cannot rename to " + target));
+        throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot rename to " + target));
       }
       kept_ = true;
       return;
     }
     if (::link(name_.c_str(), target.c_str()) != 0) {
-      if (errno == EEXIST) throw ToolError(ExitCode::kFileError, target + " exists (use --force to replace it)");
-      throw ToolError(ExitCode::kFileError, ErrnoText("cannot create " + target));
+      if (errno == EEXIST)
+        throw ToolError(qxtools::ExitCode::kFileError, target + " exists (use --force to replace it)");
+      throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot create " + target));
     }
   }
 

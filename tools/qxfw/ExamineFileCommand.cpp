@@ -40,7 +40,7 @@ const FirmwareRuleVerdict& Verdict(const FirmwareAcceptanceReport& report, const
   for (const FirmwareRuleVerdict& verdict : report.rules) {
     if (verdict.rule == rule) return verdict;
   }
-  throw ToolError(ExitCode::kInternal, std::string("no verdict for ") + rule);
+  throw ToolError(qxtools::ExitCode::kInternal, std::string("no verdict for ") + rule);
 }
 
 bool FileIsSound(const FirmwareAcceptanceReport& report) {
@@ -50,17 +50,10 @@ bool FileIsSound(const FirmwareAcceptanceReport& report) {
   return true;
 }
 
-ExitCode ExitFor(const ExamineOptions& options, const FirmwareAcceptanceReport& report) {
-  if (!options.model) return FileIsSound(report) ? ExitCode::kOk : ExitCode::kRefused;
-  switch (report.outcome) {
-    case FirmwareAcceptanceOutcome::Accepted:
-      return ExitCode::kOk;
-    case FirmwareAcceptanceOutcome::SkippedSameVersion:
-      return ExitCode::kSkipped;
-    case FirmwareAcceptanceOutcome::Refused:
-      break;
-  }
-  return ExitCode::kRefused;
+qxtools::ExitCode ExitFor(const ExamineOptions& options, const FirmwareAcceptanceReport& report) {
+  if (!options.model) return FileIsSound(report) ? qxtools::ExitCode::kOk : qxtools::ExitCode::kRefused;
+  // A skip is a success, as qxhost check and update count it; the verdict tells them apart.
+  return report.outcome == FirmwareAcceptanceOutcome::Refused ? qxtools::ExitCode::kRefused : qxtools::ExitCode::kOk;
 }
 
 const char* VerdictWord(const ExamineOptions& options, const FirmwareAcceptanceReport& report) {
@@ -197,19 +190,19 @@ void PrintText(const ExamineOptions& options, std::size_t size, const FirmwareAc
 
 }  // namespace
 
-ExitCode RunExamine(const ExamineOptions& options, const qxtools::DocumentFrame& frame, std::ostream& out) {
+qxtools::ExitCode RunExamine(const ExamineOptions& options, const qxtools::DocumentFrame& frame, std::ostream& out) {
   // The controller goes ahead over a version it cannot read; a person who typed
   // one wants to hear that it does not read, not a verdict built on nothing.
   std::uint32_t installed = 0;
   if (!options.installed.empty() && !fw::ParseFirmwareVersion(options.installed, installed)) {
-    throw ToolError(ExitCode::kUsage,
+    throw ToolError(qxtools::ExitCode::kUsage,
                     "--installed " + options.installed + " is not a firmware version (such as 21.8.0f158)");
   }
   const qxtools::SealedFileCopy file = CopyFile(options.path);
   const FirmwareAcceptanceReport report =
       fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), options.model.value_or(""),
                                 options.installed, options.force);
-  const ExitCode code = ExitFor(options, report);
+  const qxtools::ExitCode code = ExitFor(options, report);
   if (options.json) {
     // Header texts are raw file bytes; anything that is not UTF-8 is replaced.
     out << frame.Framed(ExamineJson(options, file.size(), report), ToInt(code))

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "tools/common/ExitCode.h"
 #include "tools/common/ToolEnvelope.h"
-#include "tools/qxfw/ExitCode.h"
 
 namespace qxfwtool {
 
@@ -22,9 +22,9 @@ struct ExamineOptions {
 
 // Raises ToolError(kFileError) when the file cannot be read. `frame` completes
 // the JSON document.
-ExitCode RunExamine(const ExamineOptions& options, const qxtools::DocumentFrame& frame, std::ostream& out);
+qxtools::ExitCode RunExamine(const ExamineOptions& options, const qxtools::DocumentFrame& frame, std::ostream& out);
 
 // The schema of qxfw's JSON documents.
-inline constexpr const char kSchema[] = "qxfw/1";
+inline constexpr const char kSchema[] = "qxfw/2";
 
 }  // namespace qxfwtool

@@ -13,7 +13,7 @@ qxtools::SealedFileCopy CopyFile(const std::string& path) {
     return qxtools::SealedFileCopy(path, std::numeric_limits<std::uint32_t>::max());
   } catch (const qxtools::FileRefused& refused) {
     const bool tooLarge = refused.reason() == qxtools::FileRefused::Reason::kTooLarge;
-    throw ToolError(tooLarge ? ExitCode::kRefused : ExitCode::kFileError, refused.what());
+    throw ToolError(tooLarge ? qxtools::ExitCode::kRefused : qxtools::ExitCode::kFileError, refused.what());
   }
 }
 

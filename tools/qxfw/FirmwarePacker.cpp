@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "source/features/firmware/firmwareImageUtils.h"
+#include "includes/firmwareImageUtils.h"
 #include "tools/qxfw/StreamingChecksum.h"
 #include "tools/qxfw/ToolError.h"
 
@@ -17,16 +17,16 @@ constexpr const char* kLineEnd = "\r\n";
 // say something else than what was asked for.
 void RequireOneLine(const char* what, const std::string& text) {
   if (text.size() > qxfw::kMaxValueLength) {
-    throw ToolError(ExitCode::kUsage,
+    throw ToolError(qxtools::ExitCode::kUsage,
                     std::string(what) + " must not be longer than " + std::to_string(qxfw::kMaxValueLength) + " bytes");
   }
   if (text.find_first_of("\r\n") != std::string::npos) {
-    throw ToolError(ExitCode::kUsage, std::string(what) + " must not contain CR or LF");
+    throw ToolError(qxtools::ExitCode::kUsage, std::string(what) + " must not contain CR or LF");
   }
   for (const char* key : {qxfw::kFileCrcKey, qxfw::kFileFormatKey, qxfw::kSupportedModelListKey,
                           qxfw::kPackageVersionKey, qxfw::kHardwareTargetKey, qxfw::kByteCountKey}) {
     if (text.find(key) != std::string::npos) {
-      throw ToolError(ExitCode::kUsage, std::string(what) + " must not contain " + key);
+      throw ToolError(qxtools::ExitCode::kUsage, std::string(what) + " must not contain " + key);
     }
   }
 }
@@ -49,7 +49,7 @@ FirmwareFrame FrameFirmwareFile(const FirmwareFields& fields, std::uint64_t payl
   // Room for the payload, the trailer and a FileCRC line of at most 21 bytes.
   constexpr std::uint64_t kLimit = std::numeric_limits<std::uint32_t>::max();
   if (payloadSize > kLimit - frame.header.size() - frame.trailer.size() - 21) {
-    throw ToolError(ExitCode::kFileError, "the payload is too large for a firmware file");
+    throw ToolError(qxtools::ExitCode::kFileError, "the payload is too large for a firmware file");
   }
   return frame;
 }

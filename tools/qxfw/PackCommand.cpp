@@ -33,12 +33,13 @@ qxtools::OpenedFile OpenPayload(const std::string& path) {
   try {
     return qxtools::OpenRegularFile(path, std::numeric_limits<std::uint32_t>::max());
   } catch (const qxtools::FileRefused& refused) {
-    throw ToolError(ExitCode::kFileError, refused.what());
+    throw ToolError(qxtools::ExitCode::kFileError, refused.what());
   }
 }
 
 [[noreturn]] void PayloadChanged(const std::string& path) {
-  throw ToolError(ExitCode::kFileError, path + " changed while it was packed; try again once nothing writes to it");
+  throw ToolError(qxtools::ExitCode::kFileError,
+                  path + " changed while it was packed; try again once nothing writes to it");
 }
 
 // The payload read in pieces from its start, each handed to `take`; the file must
@@ -50,7 +51,7 @@ void ReadPayload(const qxtools::OpenedFile& file, const std::string& path, std::
   for (;;) {
     const ssize_t n = ::pread(file.fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ToolError(ExitCode::kFileError, ErrnoText("cannot read " + path));
+    if (n < 0) throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot read " + path));
     if (n == 0) break;
     done += static_cast<std::uint64_t>(n);
     if (done > size) PayloadChanged(path);
@@ -82,11 +83,11 @@ class PackOutput {
 
 }  // namespace
 
-ExitCode RunPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
+qxtools::ExitCode RunPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
   const bool toStandardOutput = options.outputPath == kStandardOutput;
   // Checked first for a clear message; the write itself refuses atomically too.
   if (!toStandardOutput && !options.force && PathExists(options.outputPath)) {
-    throw ToolError(ExitCode::kFileError, options.outputPath + " exists (use --force to replace it)");
+    throw ToolError(qxtools::ExitCode::kFileError, options.outputPath + " exists (use --force to replace it)");
   }
   std::uint32_t packed = 0;
   if (!nQxControllerSysApiExpert_16_2::ParseFirmwareVersion(options.version, packed) || packed == 0) {
@@ -134,7 +135,7 @@ ExitCode RunPack(const PackOptions& options, std::ostream& out, std::ostream& er
   std::ostream& report = toStandardOutput ? err : out;
   report << "wrote " << (toStandardOutput ? std::string("standard output") : options.outputPath) << " (" << total
          << " bytes, payload " << size << " bytes)\n";
-  return ExitCode::kOk;
+  return qxtools::ExitCode::kOk;
 }
 
 }  // namespace qxfwtool

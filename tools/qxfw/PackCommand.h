@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tools/qxfw/ExitCode.h"
+#include "tools/common/ExitCode.h"
 
 namespace qxfwtool {
 
@@ -20,6 +20,6 @@ struct PackOptions {
 };
 
 // Raises ToolError for a failure the user is to be told about.
-ExitCode RunPack(const PackOptions& options, std::ostream& out, std::ostream& err);
+qxtools::ExitCode RunPack(const PackOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace qxfwtool

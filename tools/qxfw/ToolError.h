@@ -4,17 +4,17 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/qxfw/ExitCode.h"
+#include "tools/common/ExitCode.h"
 
 namespace qxfwtool {
 
 class ToolError : public std::runtime_error {
  public:
-  ToolError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
-  ExitCode Code() const noexcept { return code_; }
+  ToolError(qxtools::ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  qxtools::ExitCode Code() const noexcept { return code_; }
 
  private:
-  ExitCode code_;
+  qxtools::ExitCode code_;
 };
 
 // "what: strerror(errno)" with errno read now.

@@ -5,16 +5,13 @@
 #include <iostream>
 #include <new>
 
+#include "tools/common/ExitCode.h"
 #include "tools/common/ToolEnvelope.h"
 #include "tools/qxfw/ExamineFileCommand.h"
-#include "tools/qxfw/ExitCode.h"
 #include "tools/qxfw/PackCommand.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace {
-
-using qxfwtool::ExitCode;
-using qxfwtool::ToInt;
 
 CLI::Validator NonEmptyText() {
   return CLI::Validator([](std::string& text) { return text.empty() ? std::string("must not be empty") : ""; }, "TEXT");
@@ -30,9 +27,9 @@ bool AskedForJson(int argc, char** argv) {
 
 // With --json a failure is a document too, so a script reads one shape whatever happened.
 void PrintFailure(const qxtools::DocumentFrame& frame, const char* command, const std::string& file,
-                  const std::string& message, ExitCode code) {
+                  const std::string& message, qxtools::ExitCode code) {
   nlohmann::json body = {{"command", command == nullptr ? nlohmann::json() : nlohmann::json(command)},
-                         {"error", {{"message", message}, {"kind", qxfwtool::ExitCodeName(code)}}}};
+                         {"error", {{"message", message}, {"kind", qxtools::ExitCodeKind(code)}}}};
   if (!file.empty()) body["file"] = file;
   std::cout << frame.Framed(std::move(body), ToInt(code)).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
             << '\n';
@@ -42,7 +39,7 @@ int Run(int argc, char** argv) {
   const qxtools::ToolIdentity tool = qxtools::IdentifyTool("qxfw");
   const qxtools::DocumentFrame frame(qxfwtool::kSchema, tool, qxtools::ArgumentsOf(argc, argv));
   CLI::App app{"qxfw: write and inspect controller firmware files (.bin)"};
-  app.footer(qxfwtool::kExitCodeHelp);
+  app.footer(qxtools::ExitCodeHelp(qxtools::Tool::kQxfw));
   app.set_version_flag("--version", qxtools::VersionLine(tool), "print qxfw's version and build");
   app.require_subcommand(1);
 
@@ -74,7 +71,7 @@ int Run(int argc, char** argv) {
       inspectCommand->add_option("--model", model, "the controller's model name: judge the file as it would");
   inspectCommand->add_option("--installed", inspect.installed, "the installed firmware version")->needs(modelOption);
   inspectCommand->add_flag("--force", inspect.force, "judge as a forced update")->needs(modelOption);
-  inspectCommand->add_flag("--json", inspect.json, "print one JSON object (schema \"qxfw/1\"), failures included");
+  inspectCommand->add_flag("--json", inspect.json, "print one JSON object (schema \"qxfw/2\"), failures included");
 
   try {
     app.parse(argc, argv);
@@ -85,15 +82,15 @@ int Run(int argc, char** argv) {
                    inspectCommand->parsed() ? "inspect"
                    : packCommand->parsed()  ? "pack"
                                             : nullptr,
-                   "", e.what(), ExitCode::kUsage);
+                   "", e.what(), qxtools::ExitCode::kUsage);
     }
     const int code = app.exit(e);
-    return code == 0 ? ToInt(ExitCode::kOk) : ToInt(ExitCode::kUsage);
+    return code == 0 ? ToInt(qxtools::ExitCode::kOk) : ToInt(qxtools::ExitCode::kUsage);
   }
 
   const char* command = packCommand->parsed() ? "pack" : "inspect";
   const std::string file = packCommand->parsed() ? pack.outputPath : inspect.path;
-  auto fail = [&](const std::string& message, ExitCode code) {
+  auto fail = [&](const std::string& message, qxtools::ExitCode code) {
     if (inspect.json) PrintFailure(frame, command, file, message, code);
     std::cerr << "qxfw: " << message << "\n";
     return ToInt(code);
@@ -105,9 +102,9 @@ int Run(int argc, char** argv) {
   } catch (const qxfwtool::ToolError& e) {
     return fail(e.what(), e.Code());
   } catch (const std::bad_alloc&) {
-    return fail("out of memory", ExitCode::kInternal);
+    return fail("out of memory", qxtools::ExitCode::kInternal);
   } catch (const std::exception& e) {
-    return fail(e.what(), ExitCode::kInternal);
+    return fail(e.what(), qxtools::ExitCode::kInternal);
   }
 }
 
@@ -119,7 +116,7 @@ int main(int argc, char** argv) {
   std::string problem;
   if (!qxtools::CloseStandardOutput(problem)) {
     std::cerr << "qxfw: cannot write standard output: " << problem << '\n';
-    if (code == ToInt(ExitCode::kOk)) code = ToInt(ExitCode::kFileError);
+    if (code == ToInt(qxtools::ExitCode::kOk)) code = ToInt(qxtools::ExitCode::kFileError);
   }
   return code;
 }

@@ -13,15 +13,12 @@
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
 #include "tools/common/ToolEnvelope.h"
-#include "tools/qxhost/Command.h"
-#include "tools/qxhost/HostFailure.h"
-#include "tools/qxhost/Output.h"
-#include "tools/qxhost/PluginSession.h"
+#include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/output/Output.h"
+#include "tools/qxhost/session/PluginSession.h"
 
 namespace {
-
-using qxhost::ExitCode;
-using qxhost::ToInt;
 
 constexpr const char kUsageSentence[] = "The command line is not valid; see qxhost --help.";
 
@@ -88,7 +85,7 @@ int PrintVersion(const qxtools::ToolIdentity& tool, const std::string& pluginPat
   std::string text = qxtools::VersionLine(tool) + "\nplug-in: " + pluginPath + ", " +
                      (problem.empty() ? "version " + plugin : "not loaded (" + problem + ")") + "\n";
   output.Result(body, text);
-  return ToInt(ExitCode::kOk);
+  return ToInt(qxtools::ExitCode::kOk);
 }
 
 int Run(int argc, char** argv) {
@@ -96,7 +93,8 @@ int Run(int argc, char** argv) {
   const qxtools::DocumentFrame frame(qxhost::kSchema, tool, qxtools::ArgumentsOf(argc, argv));
   CLI::App app{"qxhost: loads the controller plug-in like the host does and runs one command against it."};
   app.footer(std::string("ITEM defaults to the only item. --json prints one JSON document (schema \"") +
-             qxhost::kSchema + "\") on standard output, errors included.\n\n" + qxhost::kExitCodeHelp);
+             qxhost::kSchema + "\") on standard output, errors included.\n\n" +
+             qxtools::ExitCodeHelp(qxtools::Tool::kQxhost));
   app.fallthrough();
   std::string pluginPath = qxhost::DefaultPluginPath();
   bool json = false;
@@ -125,7 +123,7 @@ int Run(int argc, char** argv) {
     } else {
       std::cout << app.help();
     }
-    return ToInt(ExitCode::kOk);
+    return ToInt(qxtools::ExitCode::kOk);
   } catch (const CLI::CallForVersion&) {
     qxhost::Output output(AskedForJson(argc, argv), std::cout, std::cerr);
     output.SetFrame(frame);
@@ -138,8 +136,8 @@ int Run(int argc, char** argv) {
     bool known = false;
     for (const auto& command : commands) known = known || named == command->Name();
     output.Failure(known ? named : "", E_INVALIDARG, kUsageSentence, UsageDetail(e, argc, argv, commands),
-                   ExitCode::kUsage);
-    return ToInt(ExitCode::kUsage);
+                   qxtools::ExitCode::kUsage);
+    return ToInt(qxtools::ExitCode::kUsage);
   }
 
   qxhost::Output output(json, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
@@ -156,15 +154,15 @@ int Run(int argc, char** argv) {
       output.Failure(name, e.Code(), e.Sentence(), e.what(), e.Kind());
       return ToInt(e.Kind());
     } catch (const std::bad_alloc&) {
-      output.Failure(name, E_OUTOFMEMORY, "", "qxhost ran out of memory", ExitCode::kInternal);
-      return ToInt(ExitCode::kInternal);
+      output.Failure(name, E_OUTOFMEMORY, "", "qxhost ran out of memory", qxtools::ExitCode::kInternal);
+      return ToInt(qxtools::ExitCode::kInternal);
     } catch (const std::exception& e) {
       output.Failure(name, E_FAIL, "qxhost failed unexpectedly; please report the text that follows.", e.what(),
-                     ExitCode::kInternal);
-      return ToInt(ExitCode::kInternal);
+                     qxtools::ExitCode::kInternal);
+      return ToInt(qxtools::ExitCode::kInternal);
     }
   }
-  return ToInt(ExitCode::kUsage);
+  return ToInt(qxtools::ExitCode::kUsage);
 }
 
 }  // namespace
@@ -175,7 +173,7 @@ int main(int argc, char** argv) {
   std::string problem;
   if (!qxtools::CloseStandardOutput(problem)) {
     std::cerr << "qxhost: cannot write standard output: " << problem << '\n';
-    if (code == ToInt(ExitCode::kOk)) code = ToInt(ExitCode::kFileError);
+    if (code == ToInt(qxtools::ExitCode::kOk)) code = ToInt(qxtools::ExitCode::kFileError);
   }
   return code;
 }

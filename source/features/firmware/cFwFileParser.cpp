@@ -1,9 +1,9 @@
 #include "source/features/firmware/cFwFileParser.h"
 
+#include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/oskit/quarks/StatusBlock.h"
 #include "qx/util/RaiseSiteLines.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 
 namespace nQxControllerSysApiExpert_16_2 {
 

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <string>
 
+#include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 
 namespace accepttest {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "includes/firmwareImageUtils.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "tests/firmware/acceptance/AcceptanceImages.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "tests/firmware/acceptance/AcceptanceCases.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 

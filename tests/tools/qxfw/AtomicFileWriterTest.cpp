@@ -38,7 +38,7 @@ TEST(AtomicFileWriter, ExistingFileIsKeptUnlessOverwriteIsAsked) {
     WriteFileAtomically(out, "new", false);
     FAIL() << "an existing file was replaced";
   } catch (const qxfwtool::ToolError& e) {
-    EXPECT_EQ(e.Code(), qxfwtool::ExitCode::kFileError);
+    EXPECT_EQ(e.Code(), qxtools::ExitCode::kFileError);
   }
   EXPECT_EQ(ReadFile(out), "old");
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
@@ -54,7 +54,7 @@ TEST(AtomicFileWriter, MissingDirectoryIsAFileError) {
     WriteFileAtomically(dir.Path("no/such/out.bin"), "x", false);
     FAIL() << "written into a missing directory";
   } catch (const qxfwtool::ToolError& e) {
-    EXPECT_EQ(e.Code(), qxfwtool::ExitCode::kFileError);
+    EXPECT_EQ(e.Code(), qxtools::ExitCode::kFileError);
   }
 }
 

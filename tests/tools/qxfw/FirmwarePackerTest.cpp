@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "includes/firmwareImageUtils.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "source/features/firmware/cFwFileParser.h"
-#include "source/features/firmware/firmwareImageUtils.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/ToolError.h"
 
@@ -90,7 +90,7 @@ TEST(FirmwarePacker, LineBreakInsideAHeaderTextIsAUsageError) {
         PackFirmwareFile(package);
         ADD_FAILURE() << "field " << field << " was packed";
       } catch (const qxfwtool::ToolError& e) {
-        EXPECT_EQ(e.Code(), qxfwtool::ExitCode::kUsage);
+        EXPECT_EQ(e.Code(), qxtools::ExitCode::kUsage);
       }
     }
   }

@@ -65,7 +65,7 @@ class QxfwCommandLine : public ::testing::Test {
 TEST_F(QxfwCommandLine, HelpListsCommandsAndExitCodes) {
   const ProcessResult run = Qxfw({"--help"});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* text : {"pack", "inspect", "Exit codes", "usage error", "refused", "skipped"}) {
+  for (const char* text : {"pack", "inspect", "Exit codes", "usage error", "refused", "file error"}) {
     SCOPED_TRACE(text);
     EXPECT_NE(run.out.find(text), std::string::npos);
   }
@@ -87,14 +87,14 @@ TEST_F(QxfwCommandLine, JsonReportMatchesTheFile) {
   const std::string file = Pack();
   const std::string bytes = ReadFile(file);
   const ProcessResult run = Qxfw({"inspect", file, "--model", "QX A-2", "--installed", "21.7.0f1", "--json"});
-  EXPECT_EQ(run.exitCode, 4) << run.err;
+  EXPECT_EQ(run.exitCode, 5) << run.err;
   const nlohmann::json report = nlohmann::json::parse(run.out);
 
   EXPECT_EQ(report.at("size"), bytes.size());
   const nlohmann::json& header = report.at("header");
   EXPECT_TRUE(header.at("parsed").get<bool>());
-  EXPECT_EQ(report.value("schema", ""), "qxfw/1");
-  EXPECT_EQ(report.value("exit_status", -1), 4);
+  EXPECT_EQ(report.value("schema", ""), "qxfw/2");
+  EXPECT_EQ(report.value("exit_status", -1), 5);
   EXPECT_EQ(header.at("file_format"), 4);
   EXPECT_EQ(header.at("package_version"), "21.8.0f158");
   ASSERT_EQ(header.at("sections").size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(QxfwCommandLine, ReportsCutLongValues) {
     std::vector<std::string> args = {"inspect", file, "--model", "QX A-1"};
     if (json) args.push_back("--json");
     const ProcessResult run = Qxfw(args);
-    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_EQ(run.exitCode, 5) << run.err;
     EXPECT_EQ(run.out.find(model), std::string::npos);
     EXPECT_NE(run.out.find(model.substr(0, 160) + "... (3936 more bytes)"), std::string::npos) << run.out;
     EXPECT_LT(run.out.size(), 4096u) << run.out;
@@ -142,20 +142,20 @@ const ExitCase kExitCases[] = {
     {"format must be a number",
      {"pack", "--payload", "@fw", "--format", "four", "--model", "A", "--version", "1.0.0f1", "-o", "@dir/x.bin"},
      2},
-    {"missing file", {"inspect", "@dir/none.bin"}, 3},
-    {"a directory is not a file", {"inspect", "@dir"}, 3},
+    {"missing file", {"inspect", "@dir/none.bin"}, 8},
+    {"a directory is not a file", {"inspect", "@dir"}, 8},
     {"missing payload",
      {"pack", "--payload", "@dir/none", "--format", "4", "--model", "A", "--version", "1.0.0f1", "-o", "@dir/x.bin"},
-     3},
+     8},
     {"accepted", {"inspect", "@fw", "--model", "A-1", "--installed", "21.7.0f1"}, 0},
     // The plug-in goes ahead over an installed version it cannot read; a person who typed one is told.
     {"an unreadable installed version is a usage error",
      {"inspect", "@fw", "--model", "QX A-1", "--installed", "none"},
      2},
-    {"another model is refused", {"inspect", "@fw", "--model", "QX A-2"}, 4},
-    {"older than installed is refused", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.9.0f1"}, 4},
+    {"another model is refused", {"inspect", "@fw", "--model", "QX A-2"}, 5},
+    {"older than installed is refused", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.9.0f1"}, 5},
     {"older than installed, forced", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.9.0f1", "--force"}, 0},
-    {"same version is skipped", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.8.0f158"}, 5},
+    {"same version is skipped", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.8.0f158"}, 0},
     {"same version, forced", {"inspect", "@fw", "--model", "QX A-1", "--installed", "21.8.0f158", "--force"}, 0},
 };
 
@@ -215,7 +215,7 @@ TEST_F(QxfwCommandLine, DamagedFilesAreRefusedWithoutAModel) {
     SCOPED_TRACE(damage.name);
     WriteFile(dir_.Path("damaged.bin"), damage.bytes);
     const ProcessResult run = Qxfw({"inspect", dir_.Path("damaged.bin")});
-    EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
     EXPECT_NE(run.out.find("verdict:            invalid"), std::string::npos) << run.out;
   }
 }
@@ -226,7 +226,7 @@ TEST_F(QxfwCommandLine, PackRefusesToOverwriteUnlessForced) {
   const std::vector<std::string> again = {"pack",   "--payload", dir_.Path("payload"), "--format", "3", "--model",
                                           "QX A-1", "--version", "21.8.0f159",         "-o",       file};
   const ProcessResult refused = Qxfw(again);
-  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_EQ(refused.exitCode, 8);
   EXPECT_NE(refused.err.find("exists"), std::string::npos) << refused.err;
   EXPECT_EQ(ReadFile(file), first);
 
@@ -248,7 +248,7 @@ TEST_F(QxfwCommandLine, PackRefusesToOverwriteUnlessForced) {
 TEST_F(QxfwCommandLine, PackTargetOptionNamesTheSection) {
   const std::string file = Pack({"--target", "Bootloader"});
   const ProcessResult run = Qxfw({"inspect", file, "--model", "QX A-1", "--json"});
-  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(run.exitCode, 5);
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report.at("header").at("sections")[0].at("target"), "Bootloader");
   EXPECT_EQ(report.at("verdict").at("hresult"), "0x80040392");

@@ -10,13 +10,12 @@
 
 #include "includes/hostkit/ComPtr.h"
 #include "tests/support/TempDir.h"
-#include "tools/qxhost/FirmwareFileName.h"
-#include "tools/qxhost/FirmwareImageObject.h"
-#include "tools/qxhost/HostFailure.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/session/FirmwareImageObject.h"
+#include "tools/qxhost/update/FirmwareFileName.h"
 
 namespace {
 
-using qxhost::ExitCode;
 using qxhost::HostFailure;
 using qxhost::OpenFirmwareImage;
 
@@ -88,7 +87,7 @@ TEST_F(FirmwareImageObjectTest, AFileThatCannotBeReadIsAFileErrorNamingIt) {
       ADD_FAILURE() << "opened";
     } catch (const HostFailure& e) {
       EXPECT_EQ(e.Code(), E_INVALIDARG);
-      EXPECT_EQ(e.Kind(), ExitCode::kFileError);
+      EXPECT_EQ(e.Kind(), qxtools::ExitCode::kFileError);
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
   }

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "tools/qxhost/History.h"
+#include "tools/qxhost/records/History.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "includes/hostkit/CQXComObject.h"
 #include "includes/hostkit/ComPtr.h"
 #include "propertybag/CtqDynamicPropertyBag.h"
-#include "tools/qxhost/NotificationSink.h"
-#include "tools/qxhost/PropertyBagCollector.h"
+#include "tools/qxhost/session/NotificationSink.h"
+#include "tools/qxhost/session/PropertyBagCollector.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "tests/tools/qxhost/QxhostProcess.h"
 #include "tests/tools/qxhost/ToolChild.h"
+#include "tools/common/ExitCode.h"
 
 namespace {
 
@@ -24,26 +25,25 @@ struct Tool {
   const char* name;
   const char* program;
   std::vector<std::string> (*args)(const std::string& file);
-  int fileError;  // the tool's exit code for a file it cannot use
-  int refused;    // the tool's exit code for a file it judges bad
 };
+
+// The codes of the table both tools share: a file a tool cannot use, a file it judges bad.
+constexpr int kFileError = qxtools::ToInt(qxtools::ExitCode::kFileError);
+constexpr int kRefused = qxtools::ToInt(qxtools::ExitCode::kRefused);
 
 const Tool kTools[] = {
     {"qxfw inspect", QXFW_PATH,
      [](const std::string& file) {
        return std::vector<std::string>{"inspect", file, "--model", "QX C-7200", "--installed", "21.8.0f158", "--json"};
-     },
-     3, 4},
+     }},
     {"qxhost check", QXHOST_PATH,
      [](const std::string& file) {
        return std::vector<std::string>{"--plugin", QXHOST_PLUGIN_PATH, "--json", "check", file};
-     },
-     8, 5},
+     }},
     {"qxhost update", QXHOST_PATH,
      [](const std::string& file) {
        return std::vector<std::string>{"--plugin", QXHOST_PLUGIN_PATH, "--json", "update", file};
-     },
-     8, 5},
+     }},
 };
 
 class HostileFile : public ::testing::Test {
@@ -72,7 +72,7 @@ TEST_F(HostileFile, AFifoWithoutAWriterIsAFileErrorAtOnce) {
     const std::optional<ChildEnd> end = child.Wait(30s);
     ASSERT_TRUE(end.has_value()) << "the tool still waited on the FIFO after 30 s";
     EXPECT_TRUE(end->exited) << Describe(*end);
-    EXPECT_EQ(end->code, tool.fileError) << Describe(*end);
+    EXPECT_EQ(end->code, kFileError) << Describe(*end);
     EXPECT_NE(end->err.find("not a regular file"), std::string::npos) << Describe(*end);
   }
 }
@@ -93,7 +93,7 @@ TEST_F(HostileFile, AFileTruncatedWhileTheToolReadsItNeverCrashesIt) {
     ASSERT_TRUE(end.has_value()) << "the tool did not end";
     EXPECT_TRUE(held) << "the tool never opened the file: " << Describe(*end);
     EXPECT_TRUE(end->exited) << Describe(*end);
-    EXPECT_TRUE(end->code == tool.fileError || end->code == tool.refused) << Describe(*end);
+    EXPECT_TRUE(end->code == kFileError || end->code == kRefused) << Describe(*end);
   }
 }
 

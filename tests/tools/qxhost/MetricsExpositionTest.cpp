@@ -1,12 +1,12 @@
 // The exposition's text, and which history run counts as the last one.
-#include "tools/qxhost/MetricsExposition.h"
+#include "tools/qxhost/metrics/MetricsExposition.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "tools/qxhost/MetricsRecords.h"
+#include "tools/qxhost/metrics/MetricsRecords.h"
 
 namespace qxhost {
 namespace {

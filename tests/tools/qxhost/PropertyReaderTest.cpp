@@ -6,8 +6,8 @@
 
 #include "includes/hostkit/ComPtr.h"
 #include "propertybag/CtqDynamicPropertyBag.h"
-#include "tools/qxhost/HostFailure.h"
-#include "tools/qxhost/PropertyReader.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/properties/PropertyReader.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(PropertyReader, AnAbsentTagFailsWithTheBagsHResult) {
     FAIL() << "no failure";
   } catch (const qxhost::HostFailure& e) {
     EXPECT_TRUE(FAILED(e.Code()));
-    EXPECT_EQ(e.Kind(), qxhost::ExitCode::kRefused);
+    EXPECT_EQ(e.Kind(), qxtools::ExitCode::kRefused);
     EXPECT_NE(std::string(e.what()).find("0x01006000"), std::string::npos);
   }
 }

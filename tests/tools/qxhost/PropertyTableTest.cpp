@@ -1,7 +1,7 @@
 // Grouping properties into plain tags and lists, and the table's text and JSON.
 #include <gtest/gtest.h>
 
-#include "tools/qxhost/PropertyTable.h"
+#include "tools/qxhost/properties/PropertyTable.h"
 
 namespace {
 

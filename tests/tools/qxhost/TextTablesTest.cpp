@@ -9,8 +9,8 @@
 #include <string>
 
 #include "tools/common/HResultText.h"
-#include "tools/qxhost/TextFormat.h"
-#include "tools/qxhost/UpdateState.h"
+#include "tools/qxhost/output/TextFormat.h"
+#include "tools/qxhost/session/UpdateState.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "simulations/qxcntdrv/qxsim_control.h"
 #include "tools/qxfw/FirmwarePacker.h"
-#include "tools/qxhost/Command.h"
-#include "tools/qxhost/HostFailure.h"
-#include "tools/qxhost/UpdateState.h"
+#include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/session/UpdateState.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class UpdateInProcess : public ::testing::Test {
     if (!root_.empty()) std::filesystem::remove_all(root_);
   }
 
-  qxhost::ExitCode Update(qxhost::PluginSession& session, std::vector<std::string> args) {
+  qxtools::ExitCode Update(qxhost::PluginSession& session, std::vector<std::string> args) {
     CLI::App app;
     const std::unique_ptr<qxhost::Command> command = qxhost::MakeUpdateCommand();
     CLI::App* sub = app.add_subcommand("update");
@@ -67,7 +67,7 @@ class UpdateInProcess : public ::testing::Test {
 TEST_F(UpdateInProcess, AnUpdateWhileARebootIsPendingIsRefusedUnlessForced) {
   std::ostringstream events;
   qxhost::PluginSession session(QXHOST_PLUGIN_PATH, events);
-  ASSERT_EQ(Update(session, {file_}), qxhost::ExitCode::kOk) << out_.str() << err_.str();
+  ASSERT_EQ(Update(session, {file_}), qxtools::ExitCode::kOk) << out_.str() << err_.str();
   ASSERT_EQ(qxhost::QueryUpdateStatus(session.Firmware(), "275aa763-ed7c-4e55-8df9-89dab3868dd6").state,
             qxhost::kStateRebootRequired);
 
@@ -78,7 +78,7 @@ TEST_F(UpdateInProcess, AnUpdateWhileARebootIsPendingIsRefusedUnlessForced) {
     EXPECT_EQ(e.Code(), QX_E_FW_WRONG_STATE);
     EXPECT_NE(e.Sentence().find("--force"), std::string::npos) << e.Sentence();
   }
-  EXPECT_EQ(Update(session, {file_, "--force"}), qxhost::ExitCode::kOk) << err_.str();
+  EXPECT_EQ(Update(session, {file_, "--force"}), qxtools::ExitCode::kOk) << err_.str();
 }
 
 // Someone who can write the file rewrites the payload's first bytes while the
@@ -92,7 +92,7 @@ TEST_F(UpdateInProcess, TheDriverWritesTheBytesThatWereCheckedWhileTheFileIsRewr
   std::ostringstream events;
   qxhost::PluginSession session(QXHOST_PLUGIN_PATH, events);
   qxsim_holdFirmwareUpdates(1);
-  qxhost::ExitCode exit = qxhost::ExitCode::kInternal;
+  qxtools::ExitCode exit = qxtools::ExitCode::kInternal;
   std::thread updater([&] { exit = Update(session, {file_, "--force"}); });
   qxsim_waitForHeldUpdates(1);  // checked, and handed to the driver
   const int fd = ::open(file_.c_str(), O_WRONLY | O_CLOEXEC);
@@ -101,7 +101,7 @@ TEST_F(UpdateInProcess, TheDriverWritesTheBytesThatWereCheckedWhileTheFileIsRewr
   ::close(fd);
   qxsim_holdFirmwareUpdates(0);
   updater.join();
-  EXPECT_EQ(exit, qxhost::ExitCode::kOk) << out_.str() << err_.str();
+  EXPECT_EQ(exit, qxtools::ExitCode::kOk) << out_.str() << err_.str();
 
   char written[16] = {};
   ASSERT_EQ(qxsim_writtenPayload(written, sizeof written), 5u);

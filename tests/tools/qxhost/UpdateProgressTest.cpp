@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "tools/qxhost/Output.h"
-#include "tools/qxhost/ProgressDisplay.h"
-#include "tools/qxhost/UpdateAdvice.h"
-#include "tools/qxhost/UpdateProgress.h"
+#include "tools/qxhost/output/Output.h"
+#include "tools/qxhost/output/ProgressDisplay.h"
+#include "tools/qxhost/output/UpdateProgress.h"
+#include "tools/qxhost/update/UpdateAdvice.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST(Output, AFailedResultKeepsItsFieldsAndAddsTheError) {
   const qxhost::Output json(true, out, err);
   nlohmann::json body = qxhost::Output::Envelope("update");
   body["state"] = 5;
-  json.FailedResult(body, "text", E_FAIL, "The firmware failed to update.", "state 5", qxhost::ExitCode::kRefused);
+  json.FailedResult(body, "text", E_FAIL, "The firmware failed to update.", "state 5", qxtools::ExitCode::kRefused);
   const nlohmann::json printed = nlohmann::json::parse(out.str());
   EXPECT_EQ(printed.value("state", 0), 5);
   EXPECT_EQ(printed["error"].value("hresult", ""), "0x80004005");
@@ -124,7 +124,7 @@ TEST(Output, AFailedResultKeepsItsFieldsAndAddsTheError) {
 
   std::ostringstream textOut, textErr;
   qxhost::Output(false, textOut, textErr)
-      .FailedResult(body, "text\n", E_FAIL, "", "state 5", qxhost::ExitCode::kRefused);
+      .FailedResult(body, "text\n", E_FAIL, "", "state 5", qxtools::ExitCode::kRefused);
   EXPECT_EQ(textOut.str(), "text\n");
   EXPECT_TRUE(Contains(textErr.str(), "E_FAIL")) << textErr.str();
 }

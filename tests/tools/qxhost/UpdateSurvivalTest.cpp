@@ -25,7 +25,7 @@ using qxhosttest::WaitUntil;
 using namespace std::chrono_literals;
 
 constexpr int kBusy = 7;
-constexpr int kRebootRequired = 6;
+constexpr int kRebootPending = 6;
 constexpr int kRefused = 5;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -202,7 +202,7 @@ TEST_F(QxhostSurvival, APendingRebootOutlivesTheProcessAndRefusesTheNextUpdate) 
 
   EXPECT_TRUE(std::filesystem::exists(host_.StateRoot() + "/run/reboot-required"));
   const ProcessResult status = host_.Run({"--json", "status", "--exit-code"});
-  EXPECT_EQ(status.exitCode, kRebootRequired) << status.out;
+  EXPECT_EQ(status.exitCode, kRebootPending) << status.out;
   EXPECT_EQ(status.Json().value("reboot_pending", false), true);
   EXPECT_TRUE(Contains(host_.Run({"status"}).out, "reboot:   pending since"));
 

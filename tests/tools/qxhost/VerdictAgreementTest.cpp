@@ -35,16 +35,13 @@ const char* Word(Outcome outcome) {
   return "refused";
 }
 
+// A skip is a success as an acceptance is; the verdict line tells them apart.
 std::string InspectVerdict(const ProcessResult& run) {
-  switch (run.exitCode) {
-    case 0:
-      return "accepted";
-    case 5:
-      return "skipped";
-    case 4:
-      return "refused";
-  }
-  return "exit " + std::to_string(run.exitCode) + ": " + run.err;
+  if (run.exitCode == 5) return "refused";
+  const std::string::size_type line = run.out.find("\nverdict:");
+  if (run.exitCode != 0 || line == std::string::npos) return "exit " + std::to_string(run.exitCode) + ": " + run.err;
+  const std::string::size_type word = run.out.find_first_not_of(' ', line + 9);
+  return run.out.substr(word, run.out.find_first_of(" :\n", word) - word);
 }
 
 std::string CheckVerdict(const ProcessResult& run) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "includes/oskit/protons/thread/tThreadAttributes.h"
+#include "includes/oskit/quarks/thread.h"
 #include "qx/util/RaiseSiteLines.h"
 #include "status/SourceInfo.h"
 
@@ -15,9 +15,7 @@ namespace nOSKIT000 {
 namespace {
 
 constexpr std::int64_t kAlreadyRunning = -52016;
-constexpr std::int64_t kThreadFailure = -52008;
 constexpr const char* kControllerFile = "includes/oskit/protons/thread/tThreadController";
-constexpr const char* kPrimitiveFile = "includes/oskit/quarks/thread";
 
 std::unique_ptr<char[]> CopyName(const char* name) {
   if (name == nullptr) return nullptr;
@@ -25,10 +23,6 @@ std::unique_ptr<char[]> CopyName(const char* name) {
   std::unique_ptr<char[]> copy(new char[length + 1]);
   std::memcpy(copy.get(), name, length + 1);
   return copy;
-}
-
-void ReportFailure(StatusBlock* status, std::uint64_t line) {
-  SetStatus(status, kThreadFailure, qxsrc::kComponent, kPrimitiveFile, line);
 }
 
 }  // namespace
@@ -57,21 +51,14 @@ void tThreadController::start(iThread* runnable, std::int32_t priority, const ch
   block_.entry = &tThreadController::RunEntry;
   block_.name = nullptr;
 
-  tThreadAttributes attributes;
-  if (!attributes.IsInitialised()) {
-    ReportFailure(status, qxline::thread::kAttributes);
-    return;
-  }
-  if (!attributes.SetScheduling(priority)) {
-    ReportFailure(status, qxline::thread::kCreate);
-    return;
-  }
+  tThreadAttributes attributes(status);
+  if (!attributes.IsInitialised()) return;
+  if (!attributes.SetScheduling(priority, status)) return;
 
   std::unique_ptr<char[]> nameCopy = CopyName(name);
   block_.name = nameCopy.get();
-  if (pthread_create(&block_.handle, attributes.get(), &tThreadController::ThreadMain, &block_) != 0) {
+  if (!attributes.CreateThread(&block_.handle, &tThreadController::ThreadMain, &block_, status)) {
     block_.name = nullptr;  // nameCopy frees it
-    ReportFailure(status, qxline::thread::kCreate);
     return;
   }
   nameCopy.release();  // the new thread frees it

@@ -1,0 +1,134 @@
+// qxhost check [ITEM] FILE [--force]: judges a firmware file by the item's own
+// acceptance rules, without beginning an update.
+#include <cstdio>
+
+#include "tools/common/HResultText.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
+#include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/output/TextFormat.h"
+#include "tools/qxhost/properties/ControllerFacts.h"
+#include "tools/qxhost/session/FirmwareImageObject.h"
+#include "tools/qxhost/session/ItemChoice.h"
+#include "tools/qxhost/update/FirmwareFileArguments.h"
+#include "tools/qxhost/update/FirmwareFileName.h"
+
+namespace qxhost {
+
+namespace {
+
+namespace fw = nQxControllerSysApiExpert_16_2;
+
+// The file name is judged before the image: the update is begun with the
+// name's extension as its file type, and the item publishes the pattern it takes.
+fw::FirmwareRuleVerdict FileNameVerdict(const std::string& file, const std::optional<std::string>& pattern) {
+  fw::FirmwareRuleVerdict verdict;
+  verdict.rule = "FileNamePattern";
+  if (!pattern) {
+    verdict.outcome = fw::FirmwareRuleOutcome::NotReached;
+    verdict.sentence = "The item publishes no file pattern.";
+  } else if (NameMatchesPattern(file, *pattern)) {
+    verdict.outcome = fw::FirmwareRuleOutcome::Passed;
+    verdict.sentence = "The file name matches " + *pattern + ".";
+  } else {
+    verdict.outcome = fw::FirmwareRuleOutcome::Failed;
+    verdict.result = QX_E_FW_WRONG_ITEM;
+    verdict.sentence = "The file name does not match " + *pattern + ", the pattern the item accepts.";
+  }
+  return verdict;
+}
+
+class CheckCommand final : public Command {
+ public:
+  const char* Name() const override { return "check"; }
+  const char* Description() const override {
+    return "judges a firmware file by the item's acceptance rules, without updating";
+  }
+
+  void Configure(CLI::App& command) override {
+    arguments_.Configure(command);
+    command.add_flag("--force", force_, "judge it as a forced update");
+  }
+
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
+    const std::string item = ChooseItem(session.Expert(), arguments_.Item());
+    const std::string file = arguments_.File();
+    output.Know("item", item);
+    output.Know("file", file);
+    const ControllerFacts facts = ReadControllerFacts(session, item);
+    output.Know("model", facts.model);
+    output.Know("installed_version", facts.installedVersion);
+    const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
+    ULONG size = 0;
+    const std::uint8_t* bytes = nullptr;
+    Check(image->GetByteCount(&size), "GetByteCount");
+    Check(image->GetBytes(&bytes), "GetBytes");
+
+    const fw::FirmwareAcceptanceReport report =
+        fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force_);
+    std::vector<fw::FirmwareRuleVerdict> rules = {FileNameVerdict(file, facts.filePattern)};
+    rules.insert(rules.end(), report.rules.begin(), report.rules.end());
+
+    const bool nameRefused = rules.front().outcome == fw::FirmwareRuleOutcome::Failed;
+    const char* outcome = "refused";
+    HRESULT result = report.result;
+    std::string reason = report.reason;
+    if (nameRefused) {
+      result = QX_E_FW_WRONG_ITEM;
+      reason = rules.front().sentence + " The update would be refused before the file is examined.";
+    } else if (report.outcome == fw::FirmwareAcceptanceOutcome::Accepted) {
+      outcome = "accepted";
+      result = S_OK;
+    } else if (report.outcome == fw::FirmwareAcceptanceOutcome::SkippedSameVersion) {
+      outcome = "skipped";
+      result = S_FALSE;
+    }
+
+    nlohmann::json body = Output::Envelope(Name());
+    body["item"] = item;
+    body["file"] = file;
+    body["size"] = size;
+    body["model"] = facts.model;
+    body["installed_version"] = facts.installedVersion;
+    body["file_pattern"] = facts.filePattern ? nlohmann::json(*facts.filePattern) : nlohmann::json();
+    body["force"] = force_;
+    nlohmann::json rulesJson = nlohmann::json::array();
+    std::string text = "item:      " + item + "\nfile:      " + file + " (" + std::to_string(size) +
+                       " bytes)\nmodel:     " + facts.model + "\ninstalled: " + facts.installedVersion +
+                       (force_ ? "\nforced:    yes" : "") + "\nrules:\n";
+    for (const fw::FirmwareRuleVerdict& verdict : rules) {
+      const bool failed = verdict.outcome == fw::FirmwareRuleOutcome::Failed;
+      rulesJson.push_back({{"rule", verdict.rule},
+                           {"outcome", fw::ToString(verdict.outcome)},
+                           {"hresult", HexOf(verdict.result)},
+                           {"name", qxtools::DescribeHResult(verdict.result).name},
+                           {"sentence", verdict.sentence}});
+      char line[64];
+      std::snprintf(line, sizeof line, "  %-12s %-21s", fw::ToString(verdict.outcome), verdict.rule.c_str());
+      text += line;
+      if (failed) text += " " + HexOf(verdict.result) + " " + qxtools::DescribeHResult(verdict.result).name;
+      text += " " + verdict.sentence + "\n";
+    }
+    body["rules"] = std::move(rulesJson);
+    body["outcome"] = outcome;
+    body["hresult"] = HexOf(result);
+    body["name"] = qxtools::DescribeHResult(result).name;
+    body["reason"] = reason;
+    text += std::string("verdict:   ") + outcome + ": the update would meet " + HexOf(result) + " " +
+            qxtools::DescribeHResult(result).name + ". " + reason + "\n";
+    // Header texts are raw file bytes; Output replaces what is not UTF-8.
+    const qxtools::ExitCode code = FAILED(result) ? qxtools::ExitCode::kRefused : qxtools::ExitCode::kOk;
+    output.Result(body, text, code);
+    return code;
+  }
+
+ private:
+  FirmwareFileArguments arguments_;
+  bool force_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeCheckCommand() { return std::make_unique<CheckCommand>(); }
+
+}  // namespace qxhost

@@ -1,0 +1,93 @@
+// qxhost status [ITEM] [--exit-code]: the item's firmware update state and message.
+#include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/records/RebootPending.h"
+#include "tools/qxhost/records/StateText.h"
+#include "tools/qxhost/records/UpdateLock.h"
+#include "tools/qxhost/session/ItemChoice.h"
+#include "tools/qxhost/session/UpdateState.h"
+
+namespace qxhost {
+
+namespace {
+
+class StatusCommand final : public Command {
+ public:
+  const char* Name() const override { return "status"; }
+  const char* Description() const override { return "the item's firmware update state, progress and message"; }
+
+  void Configure(CLI::App& command) override {
+    command.add_option("ITEM", item_, "item name (default: the only item)");
+    command.add_flag("--exit-code", exitCode_,
+                     "exit 6 when an update waits for a reboot (also one of an earlier process), 5 when it failed (the "
+                     "output is printed as well)");
+  }
+
+  qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
+    const std::string item = ChooseItem(session.Expert(), item_);
+    output.Know("item", item);
+    const UpdateStatus status = QueryUpdateStatus(session.Firmware(), item);
+    // The plug-in knows only this process; the tool's records tell of the others.
+    const UpdateLockView lock = ReadUpdateLock();
+    const std::optional<PendingReboot> pending = ReadRebootPending();
+
+    nlohmann::json body = Output::Envelope(Name());
+    body["item"] = item;
+    body["state"] = status.state;
+    body["state_name"] = UpdateStateName(status.state);
+    body["progress"] = status.progress;
+    body["message"] = status.message;
+    body["update_lock"] = LockViewJson(lock);
+    body["reboot_pending"] = pending.has_value();
+    body["pending_reboot"] = pending ? PendingJson(*pending) : nlohmann::json();
+    const std::string progress = status.progress == -1 ? "not reported" : std::to_string(status.progress);
+    const qxtools::ExitCode code = ExitCodeFor(status, pending.has_value());
+    output.Result(body,
+                  "item:     " + item + "\nstate:    " + std::to_string(status.state) + " (" +
+                      UpdateStateName(status.state) + ")\nprogress: " + progress +
+                      "\nmessage:  " + (status.message.empty() ? "(none)" : status.message) + "\n" + LockLine(lock) +
+                      RebootLine(pending),
+                  code);
+    return code;
+  }
+
+ private:
+  qxtools::ExitCode ExitCodeFor(const UpdateStatus& status, bool rebootPending) const {
+    if (exitCode_ && (status.state == kStateRebootRequired || rebootPending)) return qxtools::ExitCode::kRebootPending;
+    if (exitCode_ && status.state == kStateFailed) return qxtools::ExitCode::kRefused;
+    return qxtools::ExitCode::kOk;
+  }
+
+  static std::string LockLine(const UpdateLockView& lock) {
+    std::string line = "update:   ";
+    switch (lock.holding) {
+      case LockHolding::kFree:
+        return line + "none running\n";
+      case LockHolding::kHeld:
+        if (!lock.described) return line + "running (the holder has not described itself yet)\n";
+        return line + "running: " + DescribeHolder(lock.record) + ", state " + std::to_string(lock.record.state) +
+               " (" + UpdateStateName(lock.record.state) + ")\n";
+      case LockHolding::kStale:
+        return line + "none running; stale record of " +
+               (lock.described ? DescribeHolder(lock.record) : std::string("an unknown process")) +
+               ": that process ended without finishing\n";
+      case LockHolding::kUnreadable:
+        return line + "unknown (" + lock.problem + ")\n";
+    }
+    return line + "unknown\n";
+  }
+
+  static std::string RebootLine(const std::optional<PendingReboot>& pending) {
+    if (!pending) return "reboot:   not pending\n";
+    return "reboot:   pending since " + UtcText(static_cast<std::time_t>(pending->since)) + " (update of " +
+           pending->file + " on " + pending->item + ")\n";
+  }
+
+  std::string item_;
+  bool exitCode_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeStatusCommand() { return std::make_unique<StatusCommand>(); }
+
+}  // namespace qxhost

@@ -1,0 +1,164 @@
+#include "tools/qxhost/metrics/MetricsController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "qx/util/Utf8.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/properties/PropertyReader.h"
+#include "tools/qxhost/properties/PropertyTags.h"
+#include "tools/qxhost/session/ItemChoice.h"
+#include "tools/qxhost/session/UpdateState.h"
+
+namespace qxhost {
+
+namespace {
+
+// A list holds at most this many elements.
+constexpr std::int64_t kMaxListElements = 4095;
+// The controller counts its storage totals in KiB.
+constexpr double kBytesPerKiB = 1024.0;
+
+// One item's bag, looked up by tag.
+class ItemValues {
+ public:
+  explicit ItemValues(const std::vector<Property>& properties) {
+    for (const Property& p : properties) byTag_[p.tag] = &p;
+  }
+
+  std::optional<std::string> Text(std::uint32_t tag) const {
+    const Property* p = Find(tag);
+    if (p == nullptr || !p->value.is_string()) return std::nullopt;
+    return p->value.get<std::string>();
+  }
+  std::string TextOr(std::uint32_t tag, const std::string& otherwise = "") const {
+    return Text(tag).value_or(otherwise);
+  }
+
+  // Numbers of any type; a double the reader could not put in JSON by its text.
+  std::optional<double> Number(std::uint32_t tag) const {
+    const Property* p = Find(tag);
+    if (p == nullptr) return std::nullopt;
+    if (p->value.is_number()) return p->value.get<double>();
+    if (p->type != kPropTypeDouble || !p->value.is_string()) return std::nullopt;
+    const std::string text = p->value.get<std::string>();
+    if (text == "Infinity") return std::numeric_limits<double>::infinity();
+    if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+
+  // The count under `tag`, within what a list can hold; 0 when absent.
+  std::int64_t Count(std::uint32_t tag) const {
+    const std::optional<double> n = Number(tag);
+    if (!n || !(*n > 0)) return 0;
+    return std::min<std::int64_t>(static_cast<std::int64_t>(*n), kMaxListElements);
+  }
+
+ private:
+  const Property* Find(std::uint32_t tag) const {
+    const auto found = byTag_.find(tag);
+    return found == byTag_.end() ? nullptr : found->second;
+  }
+
+  std::map<std::uint32_t, const Property*> byTag_;
+};
+
+void AddItem(PluginSession& session, const std::string& item, MetricsExposition& out) {
+  ComPtr<ItqSysPropertyBag4> bag;
+  Check(session.Expert()->GetItemProperties(qx::util::ToWide(item).c_str(), bag.put()), "GetItemProperties");
+  if (!bag) throw HostFailure(E_POINTER, qxtools::ExitCode::kRefused, "GetItemProperties gave no bag");
+  const std::vector<Property> properties = ReadAllProperties(bag.get());
+  const ItemValues values(properties);
+
+  out.Add("qxcntsae_controller_info",
+          "The controller's identity: maker, model, serial number, installed firmware and hardware revision.", 1,
+          {{"item", item},
+           {"manufacturer", values.TextOr(tag::kManufacturer)},
+           {"model", values.TextOr(tag::kModel)},
+           {"serial_number", values.TextOr(tag::kSerialNumber)},
+           {"firmware_version", values.TextOr(tag::kFirmwareVersion)},
+           {"hardware_revision", values.TextOr(tag::kHardwareRevision)}});
+  if (const std::optional<std::string> module = values.Text(tag::kModuleName)) {
+    out.Add("qxcntsae_expansion_module_info", "The controller's expansion module and its firmware.", 1,
+            {{"item", item}, {"module", *module}, {"firmware_version", values.TextOr(tag::kModuleFirmware)}});
+    // The controller gives the channel count as decimal text.
+    const std::string channels = values.TextOr(tag::kModuleChannels);
+    if (!channels.empty() && channels.size() <= 10 &&
+        std::all_of(channels.begin(), channels.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      out.Add("qxcntsae_expansion_module_channels", "Channels of the controller's expansion module.",
+              std::stod(channels), {{"item", item}});
+    }
+  }
+  if (const std::optional<double> state = values.Number(tag::kControllerState)) {
+    out.Add("qxcntsae_controller_state", "The controller's own state number, as it reports it.", *state,
+            {{"item", item}});
+  }
+
+  const std::int64_t sensors = values.Count(tag::kSensorCount);
+  for (std::int64_t i = 0; i < sensors; ++i) {
+    const auto index = static_cast<std::uint32_t>(i);
+    const MetricLabels labels = {{"item", item}, {"sensor", values.TextOr(tag::kSensorName + index)}};
+    if (const std::optional<double> reading = values.Number(tag::kSensorReading + index)) {
+      out.Add("qxcntsae_temperature_celsius", "The reading of the controller's temperature sensor.", *reading, labels);
+    }
+    if (const std::optional<double> state = values.Number(tag::kSensorState + index)) {
+      out.Add("qxcntsae_sensor_state",
+              "The sensor's state as the controller judges it: 0 good, 3 critical, -1 unknown.", *state, labels);
+    }
+  }
+
+  const std::int64_t records = values.Count(tag::kRecordCount);
+  for (std::int64_t i = 0; i < records; ++i) {
+    const auto index = static_cast<std::uint32_t>(i);
+    const std::string device = values.TextOr(tag::kRecordDevice + index);
+    out.Add("qxcntsae_storage_info", "One storage device of the controller: its name, type and model.", 1,
+            {{"item", item},
+             {"device", device},
+             {"name", values.TextOr(tag::kRecordName + index)},
+             {"type", values.TextOr(tag::kRecordType + index)},
+             {"model", values.TextOr(tag::kRecordModel + index)}});
+    // The plug-in already publishes the device sizes in bytes.
+    if (const std::optional<double> size = values.Number(tag::kRecordSize + index)) {
+      out.Add("qxcntsae_storage_device_size_bytes", "The size of one storage device of the controller.", *size,
+              {{"item", item}, {"device", device}});
+    }
+  }
+  const struct {
+    std::uint32_t tag;
+    const char* name;
+    const char* help;
+  } totals[] = {
+      {tag::kStorageCapacity, "qxcntsae_storage_capacity_bytes", "The controller's storage, all devices together."},
+      {tag::kStorageUsed, "qxcntsae_storage_used_bytes", "The controller's storage in use."},
+      {tag::kStorageFree, "qxcntsae_storage_free_bytes", "The controller's storage free."},
+  };
+  for (const auto& total : totals) {
+    if (const std::optional<double> kib = values.Number(total.tag)) {
+      out.Add(total.name, total.help, *kib * kBytesPerKiB, {{"item", item}});
+    }
+  }
+
+  if (session.HasFirmware()) {
+    const UpdateStatus status = QueryUpdateStatus(session.Firmware(), item);
+    out.Add("qxcntsae_update_state",
+            "The firmware update state the plug-in reports to this process: 2 idle, -1 token issued, -3 examining, -2 "
+            "running, 4 reboot required, 5 failed, 0 unknown.",
+            status.state, {{"item", item}});
+  }
+}
+
+}  // namespace
+
+bool AddControllerMetrics(PluginSession& session, MetricsExposition& exposition) {
+  const std::vector<std::string> items = QueryItemNames(session.Expert());
+  MetricsExposition read;
+  for (const std::string& item : items) AddItem(session, item, read);
+  exposition.Append(read);
+  return !items.empty();
+}
+
+}  // namespace qxhost

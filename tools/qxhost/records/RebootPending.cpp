@@ -1,0 +1,96 @@
+#include "tools/qxhost/records/RebootPending.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/common/UniqueFd.h"
+#include "tools/qxhost/records/StateFolders.h"
+#include "tools/qxhost/records/StateText.h"
+
+namespace qxhost {
+
+namespace {
+
+constexpr std::size_t kMaxPackageList = 64 * 1024;
+constexpr mode_t kPublicFile = 0644;
+
+std::string FailureNote(const std::string& what, int error) { return what + ": " + std::strerror(error) + "; "; }
+
+// Written aside and renamed, so a reader sees the old record or the new one.
+std::string WriteRecord(const PendingReboot& pending) {
+  if (const int made = MakeFolders(RunFolder(), 0755); made != 0) return FailureNote("mkdir " + RunFolder(), -made);
+  const std::string path = RebootPendingPath();
+  const std::string aside = path + ".new";
+  const qxtools::UniqueFd file(
+      ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPublicFile));
+  if (!file) return FailureNote("open " + aside, errno);
+  const std::string text = PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (const int wrote = WriteAll(file.get(), text); wrote != 0) return FailureNote("write " + aside, -wrote);
+  if (::fsync(file.get()) != 0) return FailureNote("fsync " + aside, errno);
+  if (std::rename(aside.c_str(), path.c_str()) != 0) return FailureNote("rename " + aside, errno);
+  return "";
+}
+
+std::string TouchRebootRequired() {
+  const std::string path = RebootRequiredFile();
+  const qxtools::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPublicFile));
+  return file ? "" : FailureNote("open " + path, errno);
+}
+
+// Named once, however many updates wait; the lock keeps two tools from both adding it.
+std::string AddPackage() {
+  const std::string path = RebootRequiredPackagesFile();
+  const qxtools::UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, kPublicFile));
+  if (!file) return FailureNote("open " + path, errno);
+  if (::flock(file.get(), LOCK_EX) != 0) return FailureNote("flock " + path, errno);
+  const std::string list = "\n" + ReadBounded(file.get(), kMaxPackageList);
+  if (list.find(std::string("\n") + kPackageName + "\n") != std::string::npos) return "";
+  std::string line = std::string(kPackageName) + "\n";
+  if (list.size() > 1 && list.back() != '\n') line = "\n" + line;
+  if (const int wrote = WriteAll(file.get(), line); wrote != 0) return FailureNote("write " + path, -wrote);
+  return "";
+}
+
+}  // namespace
+
+std::string RebootPendingPath() { return RunFolder() + "/reboot-pending"; }
+
+std::string MarkRebootPending(const PendingReboot& pending) {
+  std::string problems = WriteRecord(pending) + TouchRebootRequired() + AddPackage();
+  if (!problems.empty()) problems.resize(problems.size() - 2);
+  return problems;
+}
+
+std::optional<PendingReboot> ReadRebootPending() {
+  const qxtools::UniqueFd file(::open(RebootPendingPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!file) return std::nullopt;
+  const nlohmann::json parsed = nlohmann::json::parse(ReadBounded(file.get(), kMaxRecordBytes), nullptr, false);
+  // Whatever the text, the file says a reboot is pending.
+  PendingReboot pending;
+  if (!parsed.is_object()) return pending;
+  try {
+    pending.item = parsed.value("item", std::string());
+    pending.file = parsed.value("file", std::string());
+    pending.version = parsed.value("version", std::string());
+    pending.since = parsed.value("since", std::int64_t{0});
+    pending.pid = parsed.value("pid", std::int64_t{0});
+  } catch (const nlohmann::json::exception&) {
+    // A field of the wrong type: the record still says a reboot is pending.
+  }
+  return pending;
+}
+
+nlohmann::json PendingJson(const PendingReboot& pending) {
+  return {{"item", pending.item},
+          {"file", pending.file},
+          {"version", pending.version},
+          {"since", pending.since},
+          {"pid", pending.pid}};
+}
+
+}  // namespace qxhost

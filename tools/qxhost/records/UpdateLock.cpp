@@ -1,0 +1,188 @@
+#include "tools/qxhost/records/UpdateLock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "tools/common/ExitCode.h"
+#include "tools/qxhost/output/HostFailure.h"
+#include "tools/qxhost/records/MarkerFile.h"
+#include "tools/qxhost/records/StateFolders.h"
+#include "tools/qxhost/records/StateText.h"
+
+namespace qxhost {
+
+namespace {
+
+// Only the lock's users may open it: a read lock by anyone else would block them.
+constexpr mode_t kLockFileMode = 0660;
+constexpr unsigned kFolderMode = 0755;
+
+bool LockedByOther(int fd, bool& locked) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
+  locked = probe.l_type != F_UNLCK;
+  return true;
+}
+
+bool ParseRecord(const std::string& text, UpdateLockRecord& record) {
+  const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+  if (!parsed.is_object()) return false;
+  try {
+    record.pid = parsed.value("pid", std::int64_t{0});
+    record.command = parsed.value("command", std::string());
+    record.item = parsed.value("item", std::string());
+    record.file = parsed.value("file", std::string());
+    record.started = parsed.value("started", std::int64_t{0});
+    record.state = parsed.value("state", std::int32_t{0});
+  } catch (const nlohmann::json::exception&) {
+    return false;  // a field of the wrong type: the record says nothing usable
+  }
+  return true;
+}
+
+std::string RecordText(const UpdateLockRecord& record) {
+  return nlohmann::json{{"pid", record.pid},   {"command", record.command}, {"item", record.item},
+                        {"file", record.file}, {"started", record.started}, {"state", record.state}}
+             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+         "\n";
+}
+
+[[noreturn]] void PermissionFailure(int error, const std::string& step) {
+  // Without the marker only root may update at all: say that, not the lock's folder.
+  const bool marker = MarkerFilePresent();
+  throw HostFailure(QX_E_URI_UNAUTHORIZED, qxtools::ExitCode::kRefused, step + ": " + std::strerror(error),
+                    marker ? "qxhost cannot open its update lock; run it as root, or as a member of the group that "
+                             "may write " +
+                                 RunFolder() + " (on a test machine: qxlatch)."
+                           : "Without the marker file " + std::string(kMarkerFile) +
+                                 " only root may update the firmware "
+                                 "or run the self test; run qxhost as root (for example with sudo).");
+}
+
+}  // namespace
+
+std::string UpdateLockPath() { return RunFolder() + "/update.lock"; }
+
+UpdateLock::UpdateLock(const std::string& command, const std::string& item, const std::string& file) {
+  const std::string path = UpdateLockPath();
+  if (const int made = MakeFolders(RunFolder(), kFolderMode); made != 0)
+    PermissionFailure(-made, "mkdir " + RunFolder());
+  file_.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode));
+  if (!file_) PermissionFailure(errno, "open " + path);
+  struct stat status {};
+  if (::fstat(file_.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, "fstat " + path, path + " is not a plain file; remove it.");
+  }
+  struct flock request {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  if (::fcntl(file_.get(), F_OFD_SETLK, &request) != 0) {
+    if (errno != EAGAIN && errno != EACCES) PermissionFailure(errno, "lock " + path);
+    UpdateLockRecord holder;
+    const bool described = ParseRecord(ReadBounded(file_.get(), kMaxRecordBytes), holder);
+    throw HostFailure(QX_E_FW_WRONG_STATE, qxtools::ExitCode::kBusy,
+                      "update lock " + path + " held by " + (described ? DescribeHolder(holder) : "an unknown process"),
+                      "Another qxhost update or self test is running; try again when it has finished "
+                      "(`qxhost status` shows it).");
+  }
+  record_.pid = ::getpid();
+  record_.command = command;
+  record_.item = item;
+  record_.file = file;
+  record_.started = static_cast<std::int64_t>(std::time(nullptr));
+  Write();
+}
+
+UpdateLock::~UpdateLock() {
+  // Empty while still locked, so no reader takes a finished run for a stale one.
+  if (::ftruncate(file_.get(), 0) != 0) {
+    // The lock ends with the descriptor all the same; a leftover text reads as stale.
+  }
+}
+
+void UpdateLock::SetState(std::int32_t state) {
+  if (record_.state == state) return;
+  record_.state = state;
+  Write();
+}
+
+void UpdateLock::Write() {
+  if (const int written = Overwrite(file_.get(), RecordText(record_)); written != 0) {
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kInternal,
+                      "write " + UpdateLockPath() + ": " + std::strerror(-written));
+  }
+}
+
+UpdateLockView ReadUpdateLock() {
+  UpdateLockView view;
+  const std::string path = UpdateLockPath();
+  const qxtools::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!file) {
+    if (errno != ENOENT) {
+      view.holding = LockHolding::kUnreadable;
+      view.problem = "open " + path + ": " + std::strerror(errno);
+    }
+    return view;
+  }
+  struct stat status {};
+  bool locked = false;
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || !LockedByOther(file.get(), locked)) {
+    view.holding = LockHolding::kUnreadable;
+    view.problem = path + " is not a lockable plain file";
+    return view;
+  }
+  const std::string text = ReadBounded(file.get(), kMaxRecordBytes);
+  view.described = ParseRecord(text, view.record);
+  if (locked) {
+    view.holding = LockHolding::kHeld;
+  } else if (!text.empty()) {
+    view.holding = LockHolding::kStale;
+  }
+  return view;
+}
+
+std::string DescribeHolder(const UpdateLockRecord& record) {
+  const std::int64_t elapsed = static_cast<std::int64_t>(std::time(nullptr)) - record.started;
+  std::string text = "pid " + std::to_string(record.pid) + ", " + record.command;
+  if (!record.file.empty()) text += " of " + record.file;
+  if (!record.item.empty()) text += " on " + record.item;
+  return text + ", since " + UtcText(static_cast<std::time_t>(record.started)) + " (" + std::to_string(elapsed) + " s)";
+}
+
+const char* HoldingName(LockHolding holding) {
+  switch (holding) {
+    case LockHolding::kFree:
+      return "free";
+    case LockHolding::kHeld:
+      return "held";
+    case LockHolding::kStale:
+      return "stale";
+    case LockHolding::kUnreadable:
+      return "unreadable";
+  }
+  return "unreadable";
+}
+
+nlohmann::json LockViewJson(const UpdateLockView& view) {
+  nlohmann::json body{{"path", UpdateLockPath()}, {"holding", HoldingName(view.holding)}};
+  if (view.described) {
+    body["pid"] = view.record.pid;
+    body["command"] = view.record.command;
+    body["item"] = view.record.item;
+    body["file"] = view.record.file;
+    body["started"] = view.record.started;
+    body["elapsed_seconds"] = static_cast<std::int64_t>(std::time(nullptr)) - view.record.started;
+    body["state"] = view.record.state;
+  }
+  if (!view.problem.empty()) body["problem"] = view.problem;
+  return body;
+}
+
+}  // namespace qxhost
