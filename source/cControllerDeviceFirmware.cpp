@@ -1,8 +1,5 @@
 // The controller item's firmware update: the begin step with its action lock
 // and token, the acceptance of an image and the start of the update thread.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <mutex>
 
@@ -10,6 +7,7 @@
 #include "includes/hostkit/BinaryImageHandle.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/oskit/quarks/StatusBlock.h"
+#include "source/ConfigurationMarker.h"
 #include "source/ControllerRaiseSite.h"
 #include "source/cControllerDevice.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
@@ -21,9 +19,6 @@ namespace nQxControllerSysApiExpert_16_2 {
 
 namespace {
 
-// Present: updates take the system's action lock and need no administrator.
-constexpr const char* kConfigurationMarker = "/etc/qxonic/share/config.cdf";
-
 constexpr std::uint32_t kFirmwareFileKind = 1;
 constexpr std::uint32_t kFirmwareOtherKind = 2;
 constexpr const char* kFirmwareFileType = ".bin";
@@ -33,16 +28,6 @@ constexpr std::uint32_t kInstalledVersionTag = 0x0102F000;
 
 using updatestate::kNoProgress;
 namespace site = qxline::device;
-
-// Only whether the file opens counts; its content is never read. Close-on-exec,
-// so a host forking meanwhile inherits nothing, and non-blocking, so a FIFO
-// put in its place cannot stall an update.
-bool ConfigurationMarkerPresent() {
-  const int fd = ::open(kConfigurationMarker, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
 
 // Asked only once no token is held: state -1 is then a begun update whose
 // token a refused UpdateFirmware gave up, and nothing could ever move it on.

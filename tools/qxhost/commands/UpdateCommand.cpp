@@ -10,6 +10,7 @@
 
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
+#include "source/ConfigurationMarker.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/commands/Command.h"
 #include "tools/qxhost/output/HostFailure.h"
@@ -17,7 +18,6 @@
 #include "tools/qxhost/output/TextFormat.h"
 #include "tools/qxhost/properties/ControllerFacts.h"
 #include "tools/qxhost/records/ActivityRecord.h"
-#include "tools/qxhost/records/MarkerFile.h"
 #include "tools/qxhost/records/RebootPending.h"
 #include "tools/qxhost/records/StateText.h"
 #include "tools/qxhost/records/UpdateLock.h"
@@ -235,7 +235,7 @@ class UpdateCommand final : public Command {
   // marker the begin also takes the system's action lock. Refused with nobody
   // holding it, the lock service did not let this user in.
   static void RefuseBusyActionLock() {
-    if (!MarkerFilePresent()) return;
+    if (!nQxControllerSysApiExpert_16_2::ConfigurationMarkerPresent()) return;
     std::string holder;
     std::string problem;
     const ActionLockSeen seen = ProbeActionLock(holder, problem);

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/common/AtomicFileWriter.h"
 #include "tools/common/UniqueFd.h"
+#include "tools/common/WriteAll.h"
 #include "tools/qxhost/records/StateFolders.h"
 #include "tools/qxhost/records/StateText.h"
 
@@ -24,15 +26,15 @@ std::string FailureNote(const std::string& what, int error) { return what + ": "
 // Written aside and renamed, so a reader sees the old record or the new one.
 std::string WriteRecord(const PendingReboot& pending) {
   if (const int made = MakeFolders(RunFolder(), 0755); made != 0) return FailureNote("mkdir " + RunFolder(), -made);
-  const std::string path = RebootPendingPath();
-  const std::string aside = path + ".new";
-  const qxtools::UniqueFd file(
-      ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPublicFile));
-  if (!file) return FailureNote("open " + aside, errno);
   const std::string text = PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (const int wrote = WriteAll(file.get(), text); wrote != 0) return FailureNote("write " + aside, -wrote);
-  if (::fsync(file.get()) != 0) return FailureNote("fsync " + aside, errno);
-  if (std::rename(aside.c_str(), path.c_str()) != 0) return FailureNote("rename " + aside, errno);
+  qxtools::AtomicFileOptions options;
+  options.overwrite = true;
+  options.mode = kPublicFile;
+  try {
+    qxtools::WriteFileAtomically(RebootPendingPath(), text, options);
+  } catch (const qxtools::FileWriteError& e) {
+    return std::string(e.what()) + "; ";
+  }
   return "";
 }
 
@@ -52,7 +54,7 @@ std::string AddPackage() {
   if (list.find(std::string("\n") + kPackageName + "\n") != std::string::npos) return "";
   std::string line = std::string(kPackageName) + "\n";
   if (list.size() > 1 && list.back() != '\n') line = "\n" + line;
-  if (const int wrote = WriteAll(file.get(), line); wrote != 0) return FailureNote("write " + path, -wrote);
+  if (const int wrote = qxtools::WriteAll(file.get(), line); wrote != 0) return FailureNote("write " + path, -wrote);
   return "";
 }
 

@@ -31,17 +31,6 @@ int Overwrite(int fd, const std::string& text) {
   return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 ? 0 : -errno;
 }
 
-int WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? -errno : -EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 std::string UtcText(std::time_t when) {
   std::tm parts{};
   if (gmtime_r(&when, &parts) == nullptr) return "?";

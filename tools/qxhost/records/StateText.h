@@ -11,8 +11,6 @@ namespace qxhost {
 std::string ReadBounded(int fd, std::size_t limit);
 // The whole of `text` at offset 0, then the file cut to it; 0 or -errno.
 int Overwrite(int fd, const std::string& text);
-// Appends `text` with one write per attempt; 0 or -errno.
-int WriteAll(int fd, const std::string& text);
 // "2026-01-01 10:00:00 UTC"
 std::string UtcText(std::time_t when);
 

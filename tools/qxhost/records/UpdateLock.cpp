@@ -8,9 +8,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "source/ConfigurationMarker.h"
 #include "tools/common/ExitCode.h"
 #include "tools/qxhost/output/HostFailure.h"
-#include "tools/qxhost/records/MarkerFile.h"
 #include "tools/qxhost/records/StateFolders.h"
 #include "tools/qxhost/records/StateText.h"
 
@@ -56,12 +56,13 @@ std::string RecordText(const UpdateLockRecord& record) {
 
 [[noreturn]] void PermissionFailure(int error, const std::string& step) {
   // Without the marker only root may update at all: say that, not the lock's folder.
-  const bool marker = MarkerFilePresent();
+  const bool marker = nQxControllerSysApiExpert_16_2::ConfigurationMarkerPresent();
   throw HostFailure(QX_E_URI_UNAUTHORIZED, qxtools::ExitCode::kRefused, step + ": " + std::strerror(error),
                     marker ? "qxhost cannot open its update lock; run it as root, or as a member of the group that "
                              "may write " +
                                  RunFolder() + " (on a test machine: qxlatch)."
-                           : "Without the marker file " + std::string(kMarkerFile) +
+                           : "Without the marker file " +
+                                 std::string(nQxControllerSysApiExpert_16_2::kConfigurationMarker) +
                                  " only root may update the firmware "
                                  "or run the self test; run qxhost as root (for example with sudo).");
 }
