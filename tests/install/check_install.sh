@@ -45,6 +45,26 @@ check_layout() {
   done < <(find "$root" -type f -print0)
 }
 
+# check_hardening ROOT: every packaged program and library built with Debian's
+# hardening flags: PIE, stack protector, fortified calls, relro and bind now.
+# Control-flow marks are not asked for: Debian 12's C start files carry none, so no
+# program linked there has them. The stand-in lock service copies only buffers sized
+# at run time, so it has no call to fortify, which hardening-check counts as
+# unprotected; the flag it is built with is the same as everywhere.
+check_hardening() {
+  command -v hardening-check >/dev/null || fail "hardening-check is missing (scripts/setup-deps.sh installs devscripts)"
+  local file checked=0 unhardened=0 skip
+  while IFS= read -r -d '' file; do
+    [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = "177ELF" ] || continue
+    checked=$((checked + 1))
+    skip=(--nocfprotection)
+    case "$file" in */qxcntsae/simulated/libSysLatch.so.*) skip+=(--nofortify) ;; esac
+    hardening-check --quiet "${skip[@]}" "$file" >>"$scratch/hardening.log" 2>&1 || unhardened=$((unhardened + 1))
+  done < <(find "$1" -type f -print0)
+  [ "$unhardened" -eq 0 ] || { cat "$scratch/hardening.log" >&2; fail "$unhardened of $checked packaged files are not hardened"; }
+  [ "$checked" -ge 5 ] || fail "hardening-check saw $checked programs and libraries, not the plug-in, two tools and two stand-ins"
+}
+
 # check_metrics_files ROOT: the metrics service runs the qxhost installed beside it,
 # with its timer and the alert rules.
 check_metrics_files() {
@@ -144,6 +164,7 @@ fi
 root="$scratch/root"
 for file in "${deb[@]}"; do dpkg-deb -x "$file" "$root"; done
 check_layout "$root/usr"
+check_hardening "$root"
 expect_identity_and_properties "$root/usr" --plugin "$root/usr/$libdir/libqxcntsae.so.1"
 expect_identity_and_properties "$root/usr"
 
