@@ -12,10 +12,12 @@ add_link_options(-Wl,-z,relro -Wl,-z,now)
 # _FORTIFY_SOURCE needs optimisation (glibc warns without it, an error here), and
 # the sanitizers check those calls themselves: their interceptors miss most of the
 # fortified variants, so fortifying would hide the faults they are built to find.
-set(qx_sanitized OFF)
-if(QX_SANITIZE OR QX_TSAN OR QX_FUZZ OR "${CMAKE_CXX_FLAGS} ${CMAKE_C_FLAGS}" MATCHES "-fsanitize=")
-  set(qx_sanitized ON)
+# QX_FORTIFY tells the install test what to expect.
+set(QX_FORTIFY ON)
+if(CMAKE_BUILD_TYPE STREQUAL Debug OR QX_SANITIZE OR QX_TSAN OR QX_FUZZ
+   OR "${CMAKE_CXX_FLAGS} ${CMAKE_C_FLAGS}" MATCHES "-fsanitize=")
+  set(QX_FORTIFY OFF)
 endif()
-if(NOT qx_sanitized)
-  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+if(QX_FORTIFY)
+  add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
 endif()

@@ -6,11 +6,11 @@
 # and /var are overlays on the machine's and whose /run is empty, so the machine keeps
 # its own. Needs root and mount namespaces; exits 77 (skipped) without them.
 set -euo pipefail
-build=$1 scratch=$2 cpack=$3
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ "${1:-}" != --inside ]; then
+if [ "$1" != --inside ]; then
+  build=$1 scratch=$2 cpack=$3
   if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
     echo "installing with dpkg needs root and a private mount namespace: skipped"
     exit 77
@@ -33,6 +33,8 @@ for dir in etc usr var; do
     -o "lowerdir=/$dir,upperdir=$scratch/overlay/$dir/upper,workdir=$scratch/overlay/$dir/work" "/$dir"
 done
 mount -t tmpfs -o mode=0755 tmpfs /run
+# Without the journal's socket (in /run) qxhost logs with syslog(3), which would reach the machine's.
+if [ -e /dev/log ]; then mount --bind /dev/null /dev/log; fi
 # No manual-page index rebuilt on every install.
 rm -f /var/lib/man-db/auto-update
 export TMPDIR="$scratch/overlay"
