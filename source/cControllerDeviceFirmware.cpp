@@ -206,7 +206,10 @@ bool cControllerDevice::AcceptImage(IUnknown* image, bool force) {
     ValidateFirmwareImage(imageHeader_, bytes, count, modelName);
     const std::uint32_t fileVersion = CheckPackageVersion(imageHeader_);
     const std::string installedVersion = accessor_.GetString(kInstalledVersionTag);
-    return CompareWithInstalled(fileVersion, installedVersion, force);
+    if (CompareWithInstalled(fileVersion, installedVersion, force)) return true;
+    // Refused here, before anything starts, rather than by the thread after the host was told it began.
+    CheckPayloadBounds(imageHeader_, count);
+    return false;
   } catch (...) {
     SetFirmwareUpdateState(updatestate::kFailed, std::string(), kNoProgress);
     throw;
