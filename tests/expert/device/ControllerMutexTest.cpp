@@ -39,6 +39,8 @@ TEST(ControllerMutex, EveryItemLockInheritsWhateverTheKernelFlagSays) {
   }
 }
 
-TEST(ControllerMutex, ItemLocksInheritOnTheRunningKernelToo) { EXPECT_TRUE(cControllerMutex().UsesPriorityInheritance()); }
+TEST(ControllerMutex, ItemLocksInheritOnTheRunningKernelToo) {
+  EXPECT_TRUE(cControllerMutex().UsesPriorityInheritance());
+}
 
 }  // namespace

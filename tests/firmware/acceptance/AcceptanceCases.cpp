@@ -134,8 +134,8 @@ const AcceptanceCase kAcceptanceCases[] = {
     {"an empty version is bad", [] { return Build(WithVersion("")); }, kModel, kInstalled, false, Outcome::Refused,
      QX_E_FW_BAD_IMAGE, "CheckPackageVersion"},
     // The controller would store the text and no later property request could read it back.
-    {"a version that is not UTF-8 after its build is bad", [] { return Build(WithVersion("21.8.0f160\xFF")); },
-     kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPackageVersion"},
+    {"a version that is not UTF-8 after its build is bad", [] { return Build(WithVersion("21.8.0f160\xFF")); }, kModel,
+     kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPackageVersion"},
     {"a version that is not UTF-8 is bad before it is parsed", [] { return Build(WithVersion("\xC3(")); }, kModel,
      kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPackageVersion"},
     {"a version holding a NUL is bad",

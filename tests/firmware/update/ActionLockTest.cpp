@@ -173,8 +173,8 @@ TEST_F(ActionLockTest, WithTheMarkerASecondBeginKeepsTheFirstUpdatesLock) {
         qxsim_waitForHeldUpdates(1);
       }
       const Raised second = Capture([&] { Begin(item, *image.get()); });
-      std::string line = Hex(second.code) + " line " + LineOf(second) + ", lock kept " +
-                         (ActionLockHolder() == holder ? "yes" : "no");
+      std::string line =
+          Hex(second.code) + " line " + LineOf(second) + ", lock kept " + (ActionLockHolder() == holder ? "yes" : "no");
       if (!row.duringTheWrite) {
         updated = Capture([&] { item.UpdateFirmware(token, false, "", image->unknown(), skipped); });
         qxsim_waitForHeldUpdates(1);
