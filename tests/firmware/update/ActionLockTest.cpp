@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -190,6 +192,25 @@ TEST_F(ActionLockTest, WithTheMarkerASecondBeginKeepsTheFirstUpdatesLock) {
     if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
     EXPECT_EQ(result, row.expected);
   }
+}
+
+// A root begin without the marker takes no lock; once the marker is there, its
+// token writes nothing until a begin takes the lock.
+TEST_F(ActionLockTest, WithTheMarkerNoUpdateWritesWithoutTheLock) {
+  const std::string result = WithMarker([&]() -> std::string {
+    constexpr const char* kMarker = "/etc/qxonic/share/config.cdf";
+    if (std::remove(kMarker) != 0) return "the marker file could not be removed";
+    hostkit::Item& item = PublishedItem();
+    const ComPtr<FakeFirmwareImage> image = FakeFirmwareImage::Create(updatetest::ControllerImage());
+    const std::string token = Begin(item, *image.get());
+    std::ofstream(kMarker) << "";
+    bool skipped = false;
+    const Raised raised = Capture([&] { item.UpdateFirmware(token, false, "", image->unknown(), skipped); });
+    return Hex(raised.code) + ", writes " + std::to_string(qxsim_callCount("QXCNTDRV_updateFirmware2")) +
+           ", lock holder '" + ActionLockHolder() + "'";
+  });
+  if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "80040385, writes 0, lock holder ''");
 }
 
 TEST_F(ActionLockTest, WithTheMarkerAnUnprivilegedUserMayUpdate) {
