@@ -241,20 +241,55 @@ void BM_GetItemPropertiesThreads(benchmark::State& state) {
   });
 }
 
-// The median of single requests in this process, whose memory layout sets it.
-std::chrono::nanoseconds SingleRequestMedian(e2e::PluginSession& session) {
+template <typename Call>
+std::chrono::nanoseconds MedianOf(Call&& call) {
   constexpr int kSamples = 2001;
   std::vector<std::chrono::nanoseconds> samples;
   samples.reserve(kSamples);
   for (int i = 0; i < kSamples; ++i) {
-    ComPtr<ItqSysPropertyBag4> fresh;
     const auto start = std::chrono::steady_clock::now();
-    session.GetItemProperties(e2e::kItemName, fresh);
+    call();
     samples.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start));
   }
   std::nth_element(samples.begin(), samples.begin() + kSamples / 2, samples.end());
   return samples[kSamples / 2];
 }
+
+// The median of single requests in this process, whose memory layout sets it;
+// the cost of reading the clock, which each sample pays once, taken out.
+std::chrono::nanoseconds SingleRequestMedian(e2e::PluginSession& session) {
+  const auto request = [&] {
+    ComPtr<ItqSysPropertyBag4> fresh;
+    benchmark::DoNotOptimize(session.GetItemProperties(e2e::kItemName, fresh));
+  };
+  // As long as a window, so the processor runs as it does in one.
+  const auto warmEnd = std::chrono::steady_clock::now() + kContentionWindow;
+  while (std::chrono::steady_clock::now() < warmEnd) request();
+  const std::chrono::nanoseconds median = MedianOf(request);
+  const std::chrono::nanoseconds clock = MedianOf([] {});
+  return median > clock ? median - clock : std::chrono::nanoseconds{0};
+}
+
+// A busy spin of a counted length, so that the clock's own cost does not
+// lengthen it: calibrated once against the clock over many rounds.
+class CalibratedSpin {
+ public:
+  explicit CalibratedSpin(std::chrono::nanoseconds length) {
+    constexpr std::uint64_t kCalibrationRounds = std::uint64_t{1} << 22;
+    const auto start = std::chrono::steady_clock::now();
+    Spin(kCalibrationRounds);
+    const double perRound = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                            static_cast<double>(kCalibrationRounds);
+    rounds_ = perRound > 0 ? static_cast<std::uint64_t>(static_cast<double>(length.count()) / perRound) : 0;
+  }
+  void operator()() const { Spin(rounds_); }
+
+ private:
+  static void Spin(std::uint64_t rounds) {
+    for (std::uint64_t i = 0; i < rounds; ++i) benchmark::DoNotOptimize(i);
+  }
+  std::uint64_t rounds_ = 0;
+};
 
 // A recursive priority-inheritance mutex, as every item lock is.
 class InheritingMutex {
@@ -296,11 +331,10 @@ void BM_InheritingMutexReference(benchmark::State& state) {
     state.SkipWithError("no priority-inheritance mutex");
     return;
   }
+  const CalibratedSpin spin(hold);
   RunContentionWindows(state, [&] {
     const std::lock_guard<InheritingMutex> held(mutex);
-    const auto until = std::chrono::steady_clock::now() + hold;
-    while (std::chrono::steady_clock::now() < until) {
-    }
+    spin();
     return true;
   });
   state.counters["hold_ns"] = static_cast<double>(hold.count());
