@@ -113,11 +113,11 @@ def report_contention(runs):
     if plug_in is None or reference is None:
         line(f"Contention, 8 threads vs 1 ({runs_text})", None, ">= the reference's ratio", lambda r: False)
     else:
-        print(f"Contention, 8 threads vs 1 ({runs_text}): plug-in {plug_in:.2f}x, reference {reference:.2f}x "
+        print(f"Contention, 8 threads vs 1 ({runs_text}): plug-in {plug_in:.4f}x, reference {reference:.4f}x "
               f"(plug-in >= reference) {'PASS' if plug_in >= reference else 'FAIL'}")
-        print(f"  plug-in runs {' '.join(f'{r:.2f}' for r in ratios)}; 1 thread {statistics.median(ones):.0f}/s, "
+        print(f"  plug-in runs {' '.join(f'{r:.4f}' for r in ratios)}; 1 thread {statistics.median(ones):.0f}/s, "
               f"8 threads {statistics.median(eights):.0f}/s in total")
-        print(f"  reference runs {' '.join(f'{r:.2f}' for r in references)}; 1 thread "
+        print(f"  reference runs {' '.join(f'{r:.4f}' for r in references)}; 1 thread "
               f"{statistics.median(ref_ones):.0f}/s, 8 threads {statistics.median(ref_eights):.0f}/s in total; "
               f"held {statistics.median(holds):.0f} ns (the single-request median)")
     line(f"Contention, slowest of 8 threads vs their mean ({runs_text})",
