@@ -229,9 +229,12 @@ std::string PassPackageVersion(Evaluation& e) {
   e.fileVersion = CheckPackageVersion(e.header);
   return "PackageVersion " + ShownText(e.fields().packageVersion) + " (" + Hex32(e.fileVersion) + ").";
 }
-std::string ExplainPackageVersion(const Evaluation& e, const RuleFailure&) {
+std::string ExplainPackageVersion(const Evaluation& e, const RuleFailure& failure) {
   const std::string& version = e.fields().packageVersion;
   if (version.empty()) return "PackageVersion is empty.";
+  if (failure.result == QX_E_FW_BAD_IMAGE) {
+    return "PackageVersion is not UTF-8 text without NUL bytes: the controller would not give it back as written.";
+  }
   return "PackageVersion " + Quoted(version) + " is not a valid version, or is 0.";
 }
 
@@ -259,12 +262,15 @@ std::string PassPayloadBounds(Evaluation& e) {
          std::to_string(first.offset) + ", inside the image.";
 }
 std::string ExplainPayloadBounds(const Evaluation& e, const RuleFailure&) {
-  return "ByteCount " + Quoted(e.fields().images.front().byteCount) +
-         ", as the update thread reads it, reaches past the end of the image: the update would fail in "
-         "state 5 with the invalid file message.";
+  const std::string& byteCount = e.fields().images.front().byteCount;
+  if (ReadAsStrtoul(byteCount) == 0) {
+    return "ByteCount " + Quoted(byteCount) + " reads as 0: the controller would be handed an empty payload.";
+  }
+  return "ByteCount " + Quoted(byteCount) + ", as the update reads it, reaches past the end of the image.";
 }
 
-// The begin step's rule, UpdateFirmware's in its order, then the update thread's.
+// The begin step's rule, then UpdateFirmware's in its order; the last judges
+// what the update thread would hand the driver.
 constexpr RuleRow kRules[] = {
     {"CheckFirstLine", Always, PassFirstLine, ExplainFirstLine, nullptr},
     {"ValidateImagePresent", AfterBegin, PassPresence, ExplainPresence, nullptr},
