@@ -126,6 +126,31 @@ TEST(FirmwareAcceptanceReport, FailedParseStillShowsTheFieldsItRead) {
   EXPECT_NE(report.rules[2].sentence.find("-52012"), std::string::npos);
 }
 
+// A parse the plug-in refuses as a bad image has two causes; each is named.
+TEST(FirmwareAcceptanceReport, ARefusedParseNamesItsCause) {
+  struct Case {
+    const char* name;
+    Image image;
+    const char* cause;
+  };
+  const std::string tooLong(qxfw::kMaxValueLength + 1, 'M');
+  const Case cases[] = {
+      {"a header value beyond the limit", Build(accepttest::WithModelList(tooLong.c_str())),
+       "a header value is longer than 4096 bytes"},
+      {"a section value beyond the limit", Build(accepttest::WithSections({fwtest::FwSection{tooLong, {}, "abc"}})),
+       "a header value is longer than 4096 bytes"},
+      {"a payload beyond the end", Build(accepttest::WithSections({fwtest::FwSection{"EmbeddedController", "4000", "abc"}})),
+       "an image section's payload lies outside the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fw::FirmwareAcceptanceReport report = Evaluate(c.image);
+    ASSERT_EQ(report.rules[2].outcome, FirmwareRuleOutcome::Failed);
+    EXPECT_EQ(report.rules[2].result, QX_E_FW_BAD_IMAGE);
+    EXPECT_NE(report.rules[2].sentence.find(c.cause), std::string::npos) << report.rules[2].sentence;
+  }
+}
+
 }  // namespace
 
 namespace {

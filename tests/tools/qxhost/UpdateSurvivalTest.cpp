@@ -3,8 +3,13 @@
 // the write, a second updater, a status from another shell, kill -9, a pending
 // reboot, and the history of it all.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -117,8 +122,77 @@ TEST_P(QxhostSurvivesSignal, TheWriteCompletesAndTheOutcomeIsReportedInFull) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, QxhostSurvivesSignal,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
-                                           SignalCase{SIGQUIT, "SIGQUIT"}, SignalCase{SIGINT, "SIGINT"}),
+                                           SignalCase{SIGQUIT, "SIGQUIT"}, SignalCase{SIGINT, "SIGINT"},
+                                           SignalCase{SIGTSTP, "SIGTSTP"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The outcome's records come after the write: a signal then waits for them too.
+TEST_F(QxhostSurvival, ASignalAsTheWriteEndsIsToldAfterTheOutcomeIsRecorded) {
+  std::unique_ptr<LiveTool> update = Start({"update", file_});
+  ASSERT_TRUE(AwaitWriting(*update));
+  ASSERT_TRUE(WaitUntil([&] { return Contains(update->OutputSoFar(), "do not power off\n"); }, 15s))
+      << update->OutputSoFar();
+  // qxhost then stops at the line that says the controller has finished, until the test reads on.
+  update->FillOutput();
+  LetTheWriteEnd();
+  const bool stopped = WaitUntil([&] { return update->SystemCall().rfind("1 0x1 ", 0) == 0; }, 15s);
+  if (!stopped && update->SystemCall().empty()) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
+  ASSERT_TRUE(stopped) << update->SystemCall() << ReadFile(host_.Path("live.err"));
+  update->Signal(SIGTERM);
+
+  const LiveEnd end = End(*update);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.code << "\n" << end.err;
+  EXPECT_EQ(end.code, 0) << end.err;
+  EXPECT_TRUE(Contains(end.out, "result:   applied")) << end.out;
+  EXPECT_TRUE(Contains(end.err, "SIGTERM received, but a firmware write cannot be stopped")) << end.err;
+  EXPECT_TRUE(std::filesystem::exists(host_.StateRoot() + "/run/qxhost/reboot-pending"));
+  EXPECT_EQ(History()["runs"].back().value("result", ""), "applied");
+  EXPECT_EQ(host_.Run({"update", file_}).exitCode, kRefused) << "the pending reboot was not recorded";
+}
+
+// The immutable flag makes the lock's record refuse every rewrite, as a full or
+// broken file system would, while the write runs.
+TEST_F(QxhostSurvival, ALockRecordThatCannotBeRewrittenLeavesTheWriteSupervisedToItsOutcome) {
+  if (geteuid() != 0) GTEST_SKIP() << "the immutable flag needs an effective user id of 0";
+  std::unique_ptr<LiveTool> update = Start({"--json", "update", file_});
+  ASSERT_TRUE(AwaitWriting(*update));
+  const std::string path = host_.StateRoot() + "/run/qxhost/update.lock";
+  struct Immutable {
+    int fd;
+    int flags = 0;
+    bool set = false;
+    explicit Immutable(const std::string& file) : fd(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) {
+      if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return;
+      int with = flags | FS_IMMUTABLE_FL;
+      set = ::ioctl(fd, FS_IOC_SETFLAGS, &with) == 0;
+    }
+    void Clear() {
+      if (set) ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      set = false;
+    }
+    ~Immutable() {
+      Clear();
+      if (fd >= 0) ::close(fd);
+    }
+  } immutable(path);
+  if (!immutable.set) GTEST_SKIP() << "this file system has no immutable flag";
+  if (::pwrite(immutable.fd, "{", 1, 0) != -1 || errno != EPERM) {
+    GTEST_SKIP() << "this file system lets an open file be written although it is immutable";
+  }
+
+  LetTheWriteEnd();
+  const LiveEnd end = End(*update);
+  immutable.Clear();
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.code << "\n" << end.err;
+  EXPECT_EQ(end.code, 0) << end.out << end.err;
+  const nlohmann::json body = nlohmann::json::parse(end.out, nullptr, false);
+  EXPECT_EQ(body.value("outcome", ""), "applied") << end.out;
+  EXPECT_TRUE(Contains(end.err, "could not be rewritten")) << end.err;
+  EXPECT_TRUE(Contains(end.err, "still holds its update lock")) << end.err;
+  EXPECT_FALSE(Contains(end.err, "plug-in or the controller driver")) << end.err;
+  EXPECT_EQ(History()["runs"].back().value("result", ""), "applied");
+  EXPECT_TRUE(std::filesystem::exists(host_.StateRoot() + "/run/qxhost/reboot-pending"));
+}
 
 TEST_F(QxhostSurvival, AClosedStandardOutputDuringTheWriteLeavesTheUpdateRunning) {
   std::unique_ptr<LiveTool> update = Start({"update", file_});
