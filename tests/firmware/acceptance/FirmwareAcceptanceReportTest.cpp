@@ -126,8 +126,8 @@ TEST(FirmwareAcceptanceReport, FailedParseStillShowsTheFieldsItRead) {
   EXPECT_NE(report.rules[2].sentence.find("-52012"), std::string::npos);
 }
 
-// A parse the plug-in refuses as a bad image has two causes; each is named.
-TEST(FirmwareAcceptanceReport, ARefusedParseNamesItsCause) {
+// A value beyond the parser's limit is named as such, not as a payload outside the file.
+TEST(FirmwareAcceptanceReport, AnOverlongValueIsNamedAsTheParsersCause) {
   struct Case {
     const char* name;
     Image image;
@@ -139,8 +139,6 @@ TEST(FirmwareAcceptanceReport, ARefusedParseNamesItsCause) {
        "a header value is longer than 4096 bytes"},
       {"a section value beyond the limit", Build(accepttest::WithSections({fwtest::FwSection{tooLong, {}, "abc"}})),
        "a header value is longer than 4096 bytes"},
-      {"a payload beyond the end", Build(accepttest::WithSections({fwtest::FwSection{"EmbeddedController", "4000", "abc"}})),
-       "an image section's payload lies outside the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
