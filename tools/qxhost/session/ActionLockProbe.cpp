@@ -1,5 +1,6 @@
 #include "tools/qxhost/session/ActionLockProbe.h"
 
+#include "includes/cSysLatchBinding.h"
 #include "tools/qxhost/session/LoadedLibrary.h"
 
 #include <dlfcn.h>
@@ -32,6 +33,14 @@ ActionLockSeen ProbeActionLock(std::string& holder, std::string& problem) {
   if (length == 0) return ActionLockSeen::kFree;
   holder.assign(buffer, strnlen(buffer, sizeof buffer));
   return ActionLockSeen::kHeld;
+}
+
+std::string MissingActionLockFunction() {
+  const LoadedLibrary service(dlopen("libSysLatch.so.5", RTLD_LAZY | RTLD_NOLOAD));
+  if (!service) return {};
+  // The plug-in's own binding, so both name the same function.
+  const char* missing = nQxControllerSysApiExpert_16_2::cSysLatchBinding(service.get()).Missing();
+  return missing != nullptr ? missing : "";
 }
 
 }  // namespace qxhost

@@ -12,4 +12,9 @@ enum class ActionLockSeen { kHeld, kFree, kUnknown };
 // `holder` names the holder when held; `problem` says why unknown.
 ActionLockSeen ProbeActionLock(std::string& holder, std::string& problem);
 
+// The lock function the plug-in's service does not export, as the plug-in names
+// it ("ObtainActionLock", "RemoveActionLock"); empty when both are there or no
+// service is loaded.
+std::string MissingActionLockFunction();
+
 }  // namespace qxhost
