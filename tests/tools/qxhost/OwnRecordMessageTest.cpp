@@ -97,7 +97,7 @@ TEST_F(QxhostOwnRecords, EachRecordProblemIsNamedAsItIs) {
        "lies on a read-only file system"},
       {"/run is full", [] {}, [run] { return MountRun(run, 0, true); }, update, 8,
        "cannot write its update lock's record"},
-      {"the history is a folder", [&] { std::filesystem::create_directories(history); }, {}, {"history"}, 5,
+      {"the history is a folder", [&] { std::filesystem::create_directories(history); }, {}, {"history"}, 8,
        "it must be a plain file"},
   };
   for (const Case& c : cases) {

@@ -34,10 +34,12 @@ class HistoryCommand final : public Command {
     const HistoryRead read = ReadHistory();
     if (!read.problem.empty()) {
       // Root reads any file: then the file itself is at fault, not the user.
-      throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, read.problem,
-                        ::geteuid() == 0 ? "The history cannot be read (" + read.problem +
-                                               "); it must be a plain file: move it aside to start a new one."
-                                         : std::string("The history cannot be read; run as root."));
+      if (::geteuid() == 0) {
+        throw HostFailure(E_FAIL, qxtools::ExitCode::kFileError, read.problem,
+                          "The history cannot be read (" + read.problem +
+                              "); it must be a plain file: move it aside to start a new one.");
+      }
+      throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, read.problem, "The history cannot be read; run as root.");
     }
     // One run per start, its end joined to it; an end without its start still counts.
     std::vector<nlohmann::json> runs;
