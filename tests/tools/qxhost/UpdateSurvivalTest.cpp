@@ -4,18 +4,17 @@
 // reboot, and the history of it all.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/PrivateMounts.h"
 #include "tests/tools/qxhost/LiveTool.h"
 #include "tests/tools/qxhost/QxhostProcess.h"
 
@@ -32,6 +31,7 @@ using namespace std::chrono_literals;
 constexpr int kBusy = 7;
 constexpr int kRebootPending = 6;
 constexpr int kRefused = 5;
+constexpr const char kItem[] = "275aa763-ed7c-4e55-8df9-89dab3868dd6";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -150,48 +150,66 @@ TEST_F(QxhostSurvival, ASignalAsTheWriteEndsIsToldAfterTheOutcomeIsRecorded) {
   EXPECT_EQ(host_.Run({"update", file_}).exitCode, kRefused) << "the pending reboot was not recorded";
 }
 
-// The immutable flag makes the lock's record refuse every rewrite, as a full or
-// broken file system would, while the write runs.
+// A full /run: a tmpfs with one page free, and a lock record of exactly a page
+// (qxhost runs as pid 1 of its own pid namespace, so the record's length is
+// known), which the first state it records makes one byte longer than fits.
 TEST_F(QxhostSurvival, ALockRecordThatCannotBeRewrittenLeavesTheWriteSupervisedToItsOutcome) {
-  if (geteuid() != 0) GTEST_SKIP() << "the immutable flag needs an effective user id of 0";
-  std::unique_ptr<LiveTool> update = Start({"--json", "update", file_});
-  ASSERT_TRUE(AwaitWriting(*update));
-  const std::string path = host_.StateRoot() + "/run/qxhost/update.lock";
-  struct Immutable {
-    int fd;
-    int flags = 0;
-    bool set = false;
-    explicit Immutable(const std::string& file) : fd(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) {
-      if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return;
-      int with = flags | FS_IMMUTABLE_FL;
-      set = ::ioctl(fd, FS_IOC_SETFLAGS, &with) == 0;
-    }
-    void Clear() {
-      if (set) ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-      set = false;
-    }
-    ~Immutable() {
-      Clear();
-      if (fd >= 0) ::close(fd);
-    }
-  } immutable(path);
-  if (!immutable.set) GTEST_SKIP() << "this file system has no immutable flag";
-  if (::pwrite(immutable.fd, "{", 1, 0) != -1 || errno != EPERM) {
-    GTEST_SKIP() << "this file system lets an open file be written although it is immutable";
-  }
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs an effective user id of 0";
+  const std::string run = host_.StateRoot() + "/run";
+  std::filesystem::create_directories(run);
+  const auto recordLength = [](const std::string& file) {
+    return nlohmann::json{{"pid", 1},         {"command", "update"},   {"item", kItem},
+                          {"file", file},     {"started", 1767225600}, {"state", 0}}
+               .dump()
+               .size() +
+           1;
+  };
+  const std::string folder = host_.Path("");
+  const std::size_t page = 4096;
+  ASSERT_LT(recordLength(folder + "/fw.bin"), page);
+  // Repeated slashes name the same file.
+  const std::string file = folder + std::string(page - recordLength(folder + "/fw.bin") + 1, '/') + "fw.bin";
+  ASSERT_EQ(recordLength(file), page);
+
+  std::vector<std::string> env = Env();
+  env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus());
+  LiveTool update("/usr/bin/unshare",
+                  {"--pid", "--kill-child", QXHOST_PATH, "--plugin", QXHOST_PLUGIN_PATH, "--json", "update", file},
+                  env, host_.Path("live.err"), [run, page] {
+                    if (!qxtest::EnterPrivateMountNamespace().empty()) return false;
+                    if (::mount("tmpfs", run.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) return false;
+                    const int filler = ::open((run + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                    const std::string chunk(page, 'x');
+                    off_t size = 0;
+                    while (::write(filler, chunk.data(), chunk.size()) == static_cast<ssize_t>(page)) size += page;
+                    return size > 0 && ::ftruncate(filler, size - static_cast<off_t>(page)) == 0 && ::close(filler) == 0;
+                  });
+  const std::string err = host_.Path("live.err");
+  const bool told = WaitUntil([&] { return Contains(ReadFile(err), "could not be rewritten"); }, 15s);
+  if (!told && Contains(ReadFile(err), "unshare")) GTEST_SKIP() << "no pid or mount namespace here: " << ReadFile(err);
+  ASSERT_TRUE(told) << ReadFile(err);
+
+  // Still held: a second updater in the same /run is busy.
+  const std::string mounts = "/proc/" + std::to_string(update.Pid()) + "/ns/mnt";
+  LiveTool second(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "update", file_, "--force"}, env,
+                  host_.Path("second.err"), [mounts] {
+                    const int ns = ::open(mounts.c_str(), O_RDONLY | O_CLOEXEC);
+                    return ns >= 0 && ::setns(ns, CLONE_NEWNS) == 0;
+                  });
+  const LiveEnd busy = End(second);
+  EXPECT_EQ(busy.code, kBusy) << busy.err;
 
   LetTheWriteEnd();
-  const LiveEnd end = End(*update);
-  immutable.Clear();
+  const LiveEnd end = End(update);
   ASSERT_TRUE(end.exited) << "ended by signal " << end.code << "\n" << end.err;
   EXPECT_EQ(end.code, 0) << end.out << end.err;
   const nlohmann::json body = nlohmann::json::parse(end.out, nullptr, false);
   EXPECT_EQ(body.value("outcome", ""), "applied") << end.out;
-  EXPECT_TRUE(Contains(end.err, "could not be rewritten")) << end.err;
   EXPECT_TRUE(Contains(end.err, "still holds its update lock")) << end.err;
+  EXPECT_EQ(end.err.find("could not be rewritten"), end.err.rfind("could not be rewritten")) << end.err;
+  EXPECT_TRUE(Contains(end.err, "the pending reboot could not be recorded everywhere")) << end.err;
   EXPECT_FALSE(Contains(end.err, "plug-in or the controller driver")) << end.err;
   EXPECT_EQ(History()["runs"].back().value("result", ""), "applied");
-  EXPECT_TRUE(std::filesystem::exists(host_.StateRoot() + "/run/qxhost/reboot-pending"));
 }
 
 TEST_F(QxhostSurvival, AClosedStandardOutputDuringTheWriteLeavesTheUpdateRunning) {
