@@ -31,7 +31,6 @@ using namespace std::chrono_literals;
 constexpr int kBusy = 7;
 constexpr int kRebootPending = 6;
 constexpr int kRefused = 5;
-constexpr const char kItem[] = "275aa763-ed7c-4e55-8df9-89dab3868dd6";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -150,32 +149,41 @@ TEST_F(QxhostSurvival, ASignalAsTheWriteEndsIsToldAfterTheOutcomeIsRecorded) {
   EXPECT_EQ(host_.Run({"update", file_}).exitCode, kRefused) << "the pending reboot was not recorded";
 }
 
-// A full /run: a tmpfs with one page free, and a lock record of exactly a page
-// (qxhost runs as pid 1 of its own pid namespace, so the record's length is
-// known), which the first state it records makes one byte longer than fits.
+// A full /run: a tmpfs with one page free, and a lock record of exactly a page,
+// which the first state it records makes one byte longer than fits. qxhost runs
+// as pid 1 of its own pid namespace, so a first run tells the record's length.
 TEST_F(QxhostSurvival, ALockRecordThatCannotBeRewrittenLeavesTheWriteSupervisedToItsOutcome) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting needs an effective user id of 0";
   const std::string run = host_.StateRoot() + "/run";
   std::filesystem::create_directories(run);
-  const auto recordLength = [](const std::string& file) {
-    return nlohmann::json{{"pid", 1},         {"command", "update"},   {"item", kItem},
-                          {"file", file},     {"started", 1767225600}, {"state", 0}}
-               .dump()
-               .size() +
-           1;
-  };
-  const std::string folder = host_.Path("");
-  const std::size_t page = 4096;
-  ASSERT_LT(recordLength(folder + "/fw.bin"), page);
-  // Repeated slashes name the same file.
-  const std::string file = folder + std::string(page - recordLength(folder + "/fw.bin") + 1, '/') + "fw.bin";
-  ASSERT_EQ(recordLength(file), page);
-
   std::vector<std::string> env = Env();
   env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus());
-  LiveTool update("/usr/bin/unshare",
-                  {"--pid", "--kill-child", QXHOST_PATH, "--plugin", QXHOST_PLUGIN_PATH, "--json", "update", file},
-                  env, host_.Path("live.err"), [run, page] {
+  const auto asPidOne = [](const std::string& file) {
+    return std::vector<std::string>{"--pid", "--kill-child", QXHOST_PATH, "--plugin", QXHOST_PLUGIN_PATH,
+                                    "--json", "update",      file};
+  };
+  const std::size_t page = 4096;
+  const std::string shortName = host_.Path("fw.bin");
+  std::size_t writingLength = 0;  // the record's length in state -2, one more than in state 0
+  {
+    LiveTool probe("/usr/bin/unshare", asPidOne(shortName), env, host_.Path("probe.err"));
+    const bool writing = WaitUntil([&] { return Contains(LockText(), "\"state\":-2"); }, 15s);
+    if (!writing && Contains(ReadFile(host_.Path("probe.err")), "unshare")) {
+      GTEST_SKIP() << "no pid namespace here: " << ReadFile(host_.Path("probe.err"));
+    }
+    ASSERT_TRUE(writing) << ReadFile(host_.Path("probe.err"));
+    writingLength = LockText().size();
+    probe.Signal(SIGKILL);  // its child with it
+    End(probe);
+  }
+  ASSERT_LT(writingLength, page);
+  // Repeated slashes name the same file.
+  const std::size_t slash = shortName.rfind('/');
+  const std::string file =
+      shortName.substr(0, slash) + std::string(page - (writingLength - 1), '/') + shortName.substr(slash);
+  ASSERT_EQ(writingLength - 1 + file.size() - shortName.size(), page);
+
+  LiveTool update("/usr/bin/unshare", asPidOne(file), env, host_.Path("live.err"), [run, page] {
                     if (!qxtest::EnterPrivateMountNamespace().empty()) return false;
                     if (::mount("tmpfs", run.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) return false;
                     const int filler = ::open((run + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
