@@ -9,12 +9,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/PrivateMounts.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/qxhost/LogSockets.h"
 #include "tests/tools/qxhost/MetricsEngines.h"
 #include "tests/tools/qxhost/QxhostProcess.h"
 #include "tests/tools/signature/MinisignKey.h"
@@ -203,6 +205,39 @@ TEST_F(SignedUpdate, AKeyFolderOthersCouldChangeRefusesAndSaysWhy) {
     EXPECT_TRUE(Contains(run.err, kKeys)) << run.err;
     EXPECT_TRUE(Contains(run.err, "root's and writable by root only")) << run.err;
   }
+}
+
+// The test's own socket stands in for the journal's, bound over /run for one run each.
+TEST_F(SignedUpdate, TheJournalTellsASignatureRefusalByItsOwnMessageId) {
+  const int journal = qxhosttest::Listen(host_.Path("run/systemd/journal/socket"));
+  ASSERT_GE(journal, 0);
+  const std::string signature = host_.Path("fw.bin.minisig");
+  const struct {
+    const char* signed_;  // the trusted comment; nullptr: no signature
+    const char* messageId;
+    const char* verdict;
+    const char* shownComment;
+  } cases[] = {
+      {nullptr, "4130d7b223bd40b5b67c2696917aa4e5", "no signature", ""},
+      {"QX C-7200\t21.8.1f1", "25b5c73bdf0742f5b2cac14bae5da6b8", "verified", "QX C-7200\\x0921.8.1f1"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.verdict);
+    fs::remove(signature);
+    if (row.signed_ != nullptr) qxtest::WriteFile(signature, machine->trusted->Sign(host_.Path("fw.bin"), row.signed_));
+    ASSERT_EQ(::mount(host_.Path("run").c_str(), "/run", nullptr, MS_BIND, nullptr), 0);
+    const ProcessResult run = host_.Run({"update", "--force", host_.Path("fw.bin")});
+    ASSERT_EQ(::umount2("/run", MNT_DETACH), 0);
+    EXPECT_EQ(run.exitCode, row.signed_ != nullptr ? 0 : kRefused) << run.err;
+    const std::vector<std::string> sent = qxhosttest::Datagrams(journal);
+    ASSERT_EQ(sent.size(), 2u);
+    const std::map<std::string, std::string> ended = qxhosttest::JournalFields(sent[1]);
+    EXPECT_EQ(ended.at("MESSAGE_ID"), row.messageId);
+    EXPECT_EQ(ended.at("QXHOST_SIGNATURE"), row.verdict);
+    EXPECT_EQ(ended.at("QXHOST_SIGNATURE_KEY_ID"), row.signed_ != nullptr ? machine->trusted->ToolKeyId() : "");
+    EXPECT_EQ(ended.at("QXHOST_SIGNATURE_TRUSTED_COMMENT"), row.shownComment);
+  }
+  ::close(journal);
 }
 
 TEST_F(SignedUpdate, MetricsExportTheLastUpdatesSignature) {
