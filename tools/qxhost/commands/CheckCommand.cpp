@@ -50,7 +50,8 @@ fw::FirmwareRuleVerdict SignatureRule(const SignatureOutcome& signature) {
   } else {
     verdict.outcome = signature.verdict.verified() ? fw::FirmwareRuleOutcome::Passed
                                                    : fw::FirmwareRuleOutcome::NotReached;
-    verdict.sentence = "Signature " + signature.Line() + ".";
+    verdict.sentence = "Signature " + signature.Line() +
+                       (signature.verdict.verified() ? "." : " (" + signature.verdict.reason + ").");
   }
   return verdict;
 }
