@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const auto* payload = reinterpret_cast<const std::uint8_t*>(kPayload.data());
-  const qxsignature::SignatureVerdict verdict = qxsignature::VerifySignature(payload, kPayload.size(), text, SeedKeys());
+  const qxsignature::SignatureVerdict verdict =
+      qxsignature::VerifySignature(payload, kPayload.size(), text, SeedKeys());
   Require((verdict.state == qxsignature::SignatureState::kMalformed) == !parsed);
   Require(verdict.verified() == verdict.reason.empty());
   if (verdict.verified()) Require(verdict.keyId == "3EB98655D2EAE5E0");

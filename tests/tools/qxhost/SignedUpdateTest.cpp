@@ -78,9 +78,9 @@ class SignedUpdate : public ::testing::Test {
     ASSERT_FALSE(host_.PackFirmwareFile().empty());
     // The same model and format, a valid FileCRC, another payload and version.
     qxtest::WriteFile(host_.Path("other-payload"), "other image bytes");
-    const ProcessResult packed = host_.RunProgram(
-        QXFW_PATH, {"pack", "--payload", host_.Path("other-payload"), "--format", "4", "--model", "QX C-7200",
-                    "--version", "21.8.2f1", "-o", host_.Path("other.bin")});
+    const ProcessResult packed =
+        host_.RunProgram(QXFW_PATH, {"pack", "--payload", host_.Path("other-payload"), "--format", "4", "--model",
+                                     "QX C-7200", "--version", "21.8.2f1", "-o", host_.Path("other.bin")});
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
   }
 
@@ -261,8 +261,10 @@ TEST_F(SignedUpdate, QxfwInspectJudgesTheSignatureOfflineAgainstAGivenKey) {
     const char* signer;
     int exitCode;
     const char* verdict;
-  } cases[] = {{"fw", "trusted", 0, "verified"}, {"other", "fw", kRefused, "bad signature"},
-               {"fw", "stranger", kRefused, "untrusted key"}, {"other", "", kRefused, "no signature"}};
+  } cases[] = {{"fw", "trusted", 0, "verified"},
+               {"other", "fw", kRefused, "bad signature"},
+               {"fw", "stranger", kRefused, "untrusted key"},
+               {"other", "", kRefused, "no signature"}};
   for (const auto& row : cases) {
     SCOPED_TRACE(std::string(row.file) + " " + row.signer);
     const std::string file = host_.Path(std::string(row.file) + ".bin");

@@ -46,11 +46,11 @@ fw::FirmwareRuleVerdict SignatureRule(const SignatureOutcome& signature) {
   if (!signature.Allows()) {
     verdict.outcome = fw::FirmwareRuleOutcome::Failed;
     verdict.result = QX_E_FW_BAD_IMAGE;
-    verdict.sentence = "Signature " + signature.Line() + ". " + SignatureRefusalSentence(signature);
+    verdict.sentence = "Signature: " + signature.Line() + ". " + SignatureRefusalSentence(signature);
   } else {
-    verdict.outcome = signature.verdict.verified() ? fw::FirmwareRuleOutcome::Passed
-                                                   : fw::FirmwareRuleOutcome::NotReached;
-    verdict.sentence = "Signature " + signature.Line() +
+    verdict.outcome =
+        signature.verdict.verified() ? fw::FirmwareRuleOutcome::Passed : fw::FirmwareRuleOutcome::NotReached;
+    verdict.sentence = "Signature: " + signature.Line() +
                        (signature.verdict.verified() ? "." : " (" + signature.verdict.reason + ").");
   }
   return verdict;

@@ -87,7 +87,8 @@ void ActivityRecord::Keep(const nlohmann::json& entry, bool ending, int priority
     fields.emplace_back(upper, value.is_string() ? value.get<std::string>() : value.dump());
   }
   const bool update = command_ == "update";
-  const JournalEvent updateEnd = signatureRefusing_ ? JournalEvent::kUpdateSignatureRefused : JournalEvent::kUpdateEnded;
+  const JournalEvent updateEnd =
+      signatureRefusing_ ? JournalEvent::kUpdateSignatureRefused : JournalEvent::kUpdateEnded;
   const JournalEvent event = update ? (ending ? updateEnd : JournalEvent::kUpdateStarted)
                                     : (ending ? JournalEvent::kSelfTestEnded : JournalEvent::kSelfTestStarted);
   SendJournalEvent(event, priority, message, fields);

@@ -76,8 +76,8 @@ SignatureOutcome JudgeSignature(const std::uint8_t* bytes, std::size_t size, con
   }
   outcome.signatureFile = arguments.PathFor(file);
   const std::optional<std::string> text = ReadSignature(outcome.signatureFile, !arguments.signature.empty());
-  outcome.verdict = qxsignature::VerifySignature(
-      bytes, size, text ? std::optional<std::string_view>(*text) : std::nullopt, keys);
+  outcome.verdict =
+      qxsignature::VerifySignature(bytes, size, text ? std::optional<std::string_view>(*text) : std::nullopt, keys);
   if (outcome.verdict.state == SignatureState::kNoSignature && arguments.allowUnsigned) {
     outcome.allowedUnsigned = true;
     output.Note("the file has no signature (" + outcome.signatureFile +
