@@ -144,14 +144,15 @@ TEST_F(SignedUpdate, EachSignatureCaseEndsAsThePolicySays) {
     } else {
       EXPECT_EQ(document["outcome"], "applied") << run.out;
     }
-    EXPECT_EQ(Contains(run.err, "--allow-unsigned lets it through"), row.exitCode == 0 && row.signer[0] == '\0')
-        << run.err;
+    const bool letThrough = row.exitCode == 0 && row.signer[0] == '\0';
+    EXPECT_EQ(Contains(run.err, "--allow-unsigned lets it through"), letThrough) << run.err;
 
     const nlohmann::json history = host.Run({"--json", "history"}).Json();
     ASSERT_FALSE(history["runs"].empty()) << history.dump();
     const nlohmann::json& recorded = history["runs"].back();
     EXPECT_EQ(recorded["result"], row.exitCode == 0 ? "applied" : "refused");
     EXPECT_EQ(recorded["signature"]["verdict"], row.verdict);
+    EXPECT_EQ(recorded["signature"]["allowed_unsigned"], letThrough);
     if (std::string(row.verdict) == "verified") {
       EXPECT_EQ(recorded["signature"]["key_id"], machine->trusted->ToolKeyId());
       EXPECT_EQ(recorded["signature"]["trusted_comment"], kComment);
