@@ -129,10 +129,19 @@ for package in qxcntsae qxcntsae-tools qxcntsae-simulated-controller; do
 done
 dpkg-deb -f "${deb[qxcntsae-tools]}" Depends | grep -qF "qxcntsae (= $version)" ||
   fail "qxcntsae-tools does not depend on qxcntsae $version"
+dpkg-deb -f "${deb[qxcntsae-tools]}" Depends | grep -qw 'libsodium23' ||
+  fail "qxcntsae-tools does not depend on libsodium, which the signature check links"
 dpkg-deb -f "${deb[qxcntsae]}" Depends | grep -qw 'libsyslatch5' ||
   fail "qxcntsae does not state its need for the platform's lock service"
 dpkg-deb -f "${deb[qxcntsae-simulated-controller]}" Provides | grep -qw 'libsyslatch5' ||
   fail "the simulated package does not stand in for the lock service's package"
+# The trusted-key folder, empty and root's, so that only the operator fills it.
+dpkg-deb -c "${deb[qxcntsae-tools]}" >"$scratch/tools.contents"
+grep -qE '^drwxr-xr-x root/root +0 .* \./etc/qxhost/trusted-keys\.d/$' "$scratch/tools.contents" ||
+  fail "qxcntsae-tools does not ship /etc/qxhost/trusted-keys.d as root's 0755 folder"
+if grep -q '\./etc/qxhost/trusted-keys\.d/.' "$scratch/tools.contents"; then
+  fail "qxcntsae-tools ships a trusted key"
+fi
 for package in qxcntsae qxcntsae-tools; do
   dpkg-deb -c "${deb[$package]}" >"$scratch/$package.contents"
   if grep -q 'libqxcntdrv\|libSysLatch' "$scratch/$package.contents"; then fail "$package carries a closed part"; fi

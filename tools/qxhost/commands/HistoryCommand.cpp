@@ -76,6 +76,10 @@ class HistoryCommand final : public Command {
       }
       text += ": " + HistoryText(run, "result");
       if (!HistoryText(run, "hresult_name").empty()) text += " " + HistoryText(run, "hresult_name");
+      if (const auto signature = run.find("signature"); signature != run.end() && signature->is_object()) {
+        text += ", signature " + HistoryText(*signature, "verdict");
+        if (!HistoryText(*signature, "key_id").empty()) text += " (key " + HistoryText(*signature, "key_id") + ")";
+      }
       if (!run.contains("ended")) text += " (the process ended before the outcome: killed or crashed)";
       text += " [pid " + std::to_string(HistoryNumber(run, "pid")) + "]\n";
     }

@@ -26,6 +26,7 @@
 #include "tools/qxhost/session/UpdateState.h"
 #include "tools/qxhost/update/FirmwareFileArguments.h"
 #include "tools/qxhost/update/FirmwareFileName.h"
+#include "tools/qxhost/update/FirmwareSignature.h"
 #include "tools/qxhost/update/KeepRunningOnInterrupt.h"
 #include "tools/qxhost/update/LockStateRecord.h"
 #include "tools/qxhost/update/ShutdownInhibitor.h"
@@ -73,6 +74,7 @@ class UpdateCommand final : public Command {
     arguments_.Configure(command);
     command.add_flag("--force", force_,
                      "install even the same or an older version, and update again while a reboot is pending");
+    signatureArguments_.Configure(command);
   }
 
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
@@ -107,7 +109,10 @@ class UpdateCommand final : public Command {
     output.Know("installed_version", facts.installedVersion);
     output.Know("file_version", fileVersion);
     activity.SetVersions(fileVersion, facts.installedVersion);
+    const SignatureOutcome signature = JudgeImageSignature(image.get(), size, file, output);
+    activity.SetSignature(signature.Json(), !signature.Allows());
     activity.Started();
+    RefuseUnlessSignatureAllows(signature);
     if (!force_) {
       WarnWhileRebootPending(firmware, item);
       RefuseWhileRebootRecorded();
@@ -123,9 +128,10 @@ class UpdateCommand final : public Command {
     body["model"] = facts.model;
     body["installed_version"] = facts.installedVersion;
     body["file_version"] = fileVersion;
+    body["signature"] = signature.Json();
     if (!output.Json()) {
       output.Out() << "item:     " << item << " (" << facts.model << ", firmware " << facts.installedVersion
-                   << ")\nfile:     " << file << " (" << size << " bytes)\n"
+                   << ")\nfile:     " << file << " (" << size << " bytes)\nsigned:   " << signature.Line() << "\n"
                    << std::flush;
     }
 
@@ -205,6 +211,16 @@ class UpdateCommand final : public Command {
       output.Note("standard output is closed; the outcome is kept in `qxhost history`.");
     }
     return code;
+  }
+
+  // Judged on the sealed copy: the bytes the plug-in will be handed.
+  SignatureOutcome JudgeImageSignature(ItqSysFirmwareImage* image, ULONG size, const std::string& file,
+                                       const Output& output) const {
+    const std::uint8_t* bytes = nullptr;
+    Check(image->GetBytes(&bytes), "GetBytes");
+    SignatureOutcome signature = JudgeSignature(bytes, size, file, signatureArguments_, output);
+    output.Know("signature", signature.Json());
+    return signature;
   }
 
   // An update after one that waits for its reboot, in any earlier process.
@@ -324,6 +340,7 @@ class UpdateCommand final : public Command {
   }
 
   FirmwareFileArguments arguments_;
+  SignatureArguments signatureArguments_;
   bool force_ = false;
   bool writing_ = false;
 };
