@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "source/features/firmware/FirmwareVersion.h"
+#include "tools/common/FileNameText.h"
 #include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/FileCopy.h"
@@ -121,7 +122,7 @@ nlohmann::json ExamineJson(const ExamineOptions& options, std::size_t size, cons
                            {"sections", sections}};
   NumberField(header, "file_crc", report.header.fileCrc, kU32);
   NumberField(header, "file_format", report.header.fileFormat, kU32);
-  nlohmann::json doc = {{"command", "inspect"}, {"file", options.path}, {"size", size}, {"header", header}};
+  nlohmann::json doc = {{"command", "inspect"}, {"file", qxtools::FileNameText(options.path)}, {"size", size}, {"header", header}};
   nlohmann::json checksum = RuleJson(Verdict(report, "CheckChecksum"));
   checksum["computed"] = report.computedChecksum ? nlohmann::json(*report.computedChecksum) : nlohmann::json();
   doc["checksum"] = checksum;
@@ -147,7 +148,7 @@ nlohmann::json ExamineJson(const ExamineOptions& options, std::size_t size, cons
 void PrintText(const ExamineOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
                std::ostream& out) {
   const fw::FirmwareHeaderFields& header = report.header;
-  out << "file:               " << options.path << " (" << size << " bytes)\n"
+  out << "file:               " << qxtools::FileNameText(options.path) << " (" << size << " bytes)\n"
       << "FileCRC:            " << fw::ShownText(header.fileCrc) << "\n"
       << "FileFormat:         " << fw::ShownText(header.fileFormat) << "\n"
       << "SupportedModelList: " << fw::ShownText(header.supportedModelList) << "\n"

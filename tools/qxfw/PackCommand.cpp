@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "source/features/firmware/FirmwareVersion.h"
+#include "tools/common/FileNameText.h"
 #include "tools/common/RegularFile.h"
 #include "tools/qxfw/FirmwarePacker.h"
 #include "tools/qxfw/PackOutput.h"
@@ -114,7 +115,7 @@ qxtools::ExitCode RunPack(const PackOptions& options, std::ostream& out, std::os
   const std::uint64_t total = FirstLine(summed.Value()).size() + frame.header.size() + size + frame.trailer.size();
   // With the file on stdout (or perhaps on it, through a device), the summary goes to stderr.
   std::ostream& report = output.InPlace() ? err : out;
-  report << "wrote " << (toStandardOutput ? std::string("standard output") : options.outputPath) << " (" << total
+  report << "wrote " << (toStandardOutput ? std::string("standard output") : qxtools::FileNameText(options.outputPath)) << " (" << total
          << " bytes, payload " << size << " bytes)\n";
   return qxtools::ExitCode::kOk;
 }

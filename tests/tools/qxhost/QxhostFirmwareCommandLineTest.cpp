@@ -182,6 +182,35 @@ TEST_F(QxhostFirmware, CheckReportsEveryRuleAndTheHResultTheUpdateWouldMeet) {
   }
 }
 
+// A file name is bytes: one that is not UTF-8 is checked, applied and recorded
+// like any other, and every document shows it in the same escaped form.
+TEST_F(QxhostFirmware, AFileNameThatIsNotUtf8IsCheckedAppliedAndRecorded) {
+  if (!MayUpdate()) GTEST_SKIP() << "updates need root without the marker file";
+  FileFields fields;
+  fields.name = "fw-\xff\xc3(\\.bin";
+  const std::string file = Pack(fields);
+  const std::string shown = host_.Path("fw-\\xff\\xc3(\\\\.bin");
+
+  const ProcessResult inspected = host_.RunProgram(QXFW_PATH, {"inspect", "--json", file});
+  EXPECT_EQ(inspected.exitCode, 0) << inspected.err;
+  EXPECT_EQ(inspected.Json().value("file", ""), shown);
+
+  const nlohmann::json checked = RunJson({"check", file}, 0);
+  EXPECT_EQ(checked.value("outcome", ""), "accepted") << checked.dump();
+  EXPECT_EQ(checked.value("file", ""), shown);
+
+  const nlohmann::json updated = RunJson({"update", file}, 0);
+  EXPECT_EQ(updated.value("outcome", ""), "applied") << updated.dump();
+  EXPECT_EQ(updated.value("file", ""), shown);
+  EXPECT_EQ(updated.value("file_type", ""), ".bin");
+
+  const nlohmann::json history = RunJson({"history"}, 0);
+  ASSERT_EQ(history.at("runs").size(), 1u) << history.dump();
+  EXPECT_EQ(history["runs"][0].value("result", ""), "applied") << history.dump();
+  EXPECT_EQ(history["runs"][0].value("file", ""), shown);
+  EXPECT_TRUE(history["runs"][0].contains("ended")) << history.dump();
+}
+
 TEST_F(QxhostFirmware, LocksNamesTheHolderOrNone) {
   const nlohmann::json body = RunJson({"locks"}, 0);
   EXPECT_EQ(body.value("held", true), false);

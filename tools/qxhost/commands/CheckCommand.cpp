@@ -2,6 +2,7 @@
 // acceptance rules, without beginning an update.
 #include <cstdio>
 
+#include "tools/common/FileNameText.h"
 #include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/commands/Command.h"
@@ -53,8 +54,9 @@ class CheckCommand final : public Command {
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    const std::string shown = qxtools::FileNameText(file);
     output.Know("item", item);
-    output.Know("file", file);
+    output.Know("file", shown);
     const ControllerFacts facts = ReadControllerFacts(session, item);
     output.Know("model", facts.model);
     output.Know("installed_version", facts.installedVersion);
@@ -86,14 +88,14 @@ class CheckCommand final : public Command {
 
     nlohmann::json body = Output::Envelope(Name());
     body["item"] = item;
-    body["file"] = file;
+    body["file"] = shown;
     body["size"] = size;
     body["model"] = facts.model;
     body["installed_version"] = facts.installedVersion;
     body["file_pattern"] = facts.filePattern ? nlohmann::json(*facts.filePattern) : nlohmann::json();
     body["force"] = force_;
     nlohmann::json rulesJson = nlohmann::json::array();
-    std::string text = "item:      " + item + "\nfile:      " + file + " (" + std::to_string(size) +
+    std::string text = "item:      " + item + "\nfile:      " + shown + " (" + std::to_string(size) +
                        " bytes)\nmodel:     " + facts.model + "\ninstalled: " + facts.installedVersion +
                        (force_ ? "\nforced:    yes" : "") + "\nrules:\n";
     for (const fw::FirmwareRuleVerdict& verdict : rules) {

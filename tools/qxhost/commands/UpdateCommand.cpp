@@ -11,6 +11,7 @@
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
 #include "source/ConfigurationMarker.h"
+#include "tools/common/FileNameText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/commands/Command.h"
 #include "tools/qxhost/output/HostFailure.h"
@@ -85,11 +86,13 @@ class UpdateCommand final : public Command {
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    // What documents and records show; `file` itself opens the file.
+    const std::string shown = qxtools::FileNameText(file);
     output.Know("item", item);
-    output.Know("file", file);
+    output.Know("file", shown);
     // Before anything else, so a second updater learns at once that it must wait.
-    UpdateLock lock(Name(), item, file);
-    ActivityRecord activity(output, Name(), item, file);
+    UpdateLock lock(Name(), item, shown);
+    ActivityRecord activity(output, Name(), item, shown);
     try {
       return Update(session, output, item, file, lock, activity);
     } catch (const HostFailure& e) {
@@ -120,10 +123,11 @@ class UpdateCommand final : public Command {
     }
 
     const std::wstring wideItem = qx::util::ToWide(item);
+    const std::string shown = qxtools::FileNameText(file);
     nlohmann::json body = Output::Envelope(Name());
     body["item"] = item;
-    body["file"] = file;
-    body["file_type"] = FileTypeOf(file);
+    body["file"] = shown;
+    body["file_type"] = qxtools::FileNameText(FileTypeOf(file));
     body["size"] = size;
     body["force"] = force_;
     body["model"] = facts.model;
@@ -131,7 +135,7 @@ class UpdateCommand final : public Command {
     body["file_version"] = fileVersion;
     if (!output.Json()) {
       output.Out() << "item:     " << item << " (" << facts.model << ", firmware " << facts.installedVersion
-                   << ")\nfile:     " << file << " (" << size << " bytes)\n"
+                   << ")\nfile:     " << shown << " (" << size << " bytes)\n"
                    << std::flush;
     }
 
@@ -153,13 +157,13 @@ class UpdateCommand final : public Command {
       hostapi::BStrHolder token;
       const HRESULT begun =
           firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
-                                        qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
+                                        qxtools::FileNameWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
       if (begun == QX_E_FW_WRONG_STATE) RefuseBusyActionLock();
       if (FAILED(begun))
         RefuseFile(UpdateStep::Begin, "BeginFirmwareUpdate", begun, image.get(), size, facts, force_, output);
 
       display.Show(UpdatePhase::Examining, Clock::now() - start);
-      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0, qx::util::ToWide(file).c_str(),
+      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0, qxtools::FileNameWide(file).c_str(),
                                          image.get());
       if (FAILED(updated))
         RefuseFile(UpdateStep::Update, "UpdateFirmware", updated, image.get(), size, facts, force_, output);
@@ -196,7 +200,7 @@ class UpdateCommand final : public Command {
     const bool applied = !skipped && status.state == kStateRebootRequired;
     if (applied) {
       const std::string problems =
-          MarkRebootPending({item, file, FileVersionOf(image.get(), size, facts),
+          MarkRebootPending({item, shown, FileVersionOf(image.get(), size, facts),
                              static_cast<std::int64_t>(std::time(nullptr)), static_cast<std::int64_t>(::getpid())});
       if (!problems.empty()) output.Note("the pending reboot could not be recorded everywhere: " + problems);
     }
