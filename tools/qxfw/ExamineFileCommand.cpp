@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "source/features/firmware/FirmwareVersion.h"
 #include "tools/common/FileNameText.h"
@@ -199,18 +201,24 @@ qxtools::ExitCode RunExamine(const ExamineOptions& options, const qxtools::Docum
     throw ToolError(qxtools::ExitCode::kUsage,
                     "--installed " + options.installed + " is not a firmware version (such as 21.8.0f158)");
   }
-  const qxtools::SealedFileCopy file = CopyFile(options.path);
-  const FirmwareAcceptanceReport report =
-      fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), options.model.value_or(""),
-                                options.installed, options.force);
-  const qxtools::ExitCode code = ExitFor(options, report);
+  qxtools::FileToCopy opened = OpenFileToCopy(options.path);
+  const auto size = static_cast<std::uint32_t>(opened.size());  // fits: refused above 4 GiB - 1
+  const std::string model = options.model.value_or("");
+  std::optional<FirmwareAcceptanceReport> report = fw::EvaluateFirmwareStart(
+      opened.start(), static_cast<std::uint32_t>(opened.startSize()), size, model, options.installed, options.force);
+  if (!report) {
+    const qxtools::SealedFileCopy file = CopyFile(std::move(opened));
+    report = fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), model, options.installed,
+                                       options.force);
+  }
+  const qxtools::ExitCode code = ExitFor(options, *report);
   if (options.json) {
     // Header texts are raw file bytes; anything that is not UTF-8 is replaced.
-    out << frame.Framed(ExamineJson(options, file.size(), report), ToInt(code))
+    out << frame.Framed(ExamineJson(options, size, *report), ToInt(code))
                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
         << "\n";
   } else {
-    PrintText(options, file.size(), report, out);
+    PrintText(options, size, *report, out);
   }
   return code;
 }

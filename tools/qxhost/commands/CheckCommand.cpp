@@ -1,6 +1,8 @@
 // qxhost check [ITEM] FILE [--force]: judges a firmware file by the item's own
 // acceptance rules, without beginning an update.
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "tools/common/FileNameText.h"
 #include "tools/common/HResultText.h"
@@ -60,14 +62,9 @@ class CheckCommand final : public Command {
     const ControllerFacts facts = ReadControllerFacts(session, item);
     output.Know("model", facts.model);
     output.Know("installed_version", facts.installedVersion);
-    const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
-    ULONG size = 0;
-    const std::uint8_t* bytes = nullptr;
-    Check(image->GetByteCount(&size), "GetByteCount");
-    Check(image->GetBytes(&bytes), "GetBytes");
-
-    const fw::FirmwareAcceptanceReport report =
-        fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force_);
+    qxtools::FileToCopy opened = OpenFirmwareFile(file);
+    const auto size = static_cast<ULONG>(opened.size());  // fits: refused above
+    const fw::FirmwareAcceptanceReport report = Judge(std::move(opened), facts);
     std::vector<fw::FirmwareRuleVerdict> rules = {FileNameVerdict(file, facts.filePattern)};
     rules.insert(rules.end(), report.rules.begin(), report.rules.end());
 
@@ -125,6 +122,20 @@ class CheckCommand final : public Command {
   }
 
  private:
+  // A file its start refuses costs no copy.
+  fw::FirmwareAcceptanceReport Judge(qxtools::FileToCopy opened, const ControllerFacts& facts) const {
+    const auto size = static_cast<std::uint32_t>(opened.size());
+    if (std::optional<fw::FirmwareAcceptanceReport> refused =
+            fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()), size,
+                                      facts.model, facts.installedVersion, force_)) {
+      return std::move(*refused);
+    }
+    const ComPtr<ItqSysFirmwareImage> image = CopyFirmwareImage(std::move(opened));
+    const std::uint8_t* bytes = nullptr;
+    Check(image->GetBytes(&bytes), "GetBytes");
+    return fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force_);
+  }
+
   FirmwareFileArguments arguments_;
   bool force_ = false;
 };

@@ -108,10 +108,12 @@ class UpdateCommand final : public Command {
     // The item checks the image against its model and version as its bag holds
     // them, and the bag is filled by a property request.
     const ControllerFacts facts = ReadControllerFacts(session, item);
-    const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
-    ULONG size = 0;
-    Check(image->GetByteCount(&size), "GetByteCount");
-    const std::string fileVersion = FileVersionOf(image.get(), size, facts);
+    qxtools::FileToCopy opened = OpenFirmwareFile(file);
+    const auto size = static_cast<ULONG>(opened.size());  // fits: refused above
+    const std::optional<fw::FirmwareAcceptanceReport> refusedByStart = RefusedByStart(opened, file, facts);
+    const ComPtr<ItqSysFirmwareImage> image =
+        refusedByStart ? ComPtr<ItqSysFirmwareImage>() : CopyFirmwareImage(std::move(opened));
+    const std::string fileVersion = image ? FileVersionOf(image.get(), size, facts) : std::string();
     output.Know("model", facts.model);
     output.Know("installed_version", facts.installedVersion);
     output.Know("file_version", fileVersion);
@@ -155,6 +157,8 @@ class UpdateCommand final : public Command {
       KeepRunningOnInterrupt keepRunning;
       display.Show(UpdatePhase::Beginning, Clock::duration::zero());
       hostapi::BStrHolder token;
+      // Refused as the begin refuses it, which reads no more of it than its start.
+      if (refusedByStart) Refuse(UpdateStep::Begin, refusedByStart->result, "BeginFirmwareUpdate");
       const HRESULT begun =
           firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
                                         qxtools::FileNameWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
@@ -213,6 +217,16 @@ class UpdateCommand final : public Command {
       output.Note("standard output is closed; the outcome is kept in `qxhost history`.");
     }
     return code;
+  }
+
+  // A file whose first bytes the begin refuses, once its name has passed: it costs no copy.
+  std::optional<fw::FirmwareAcceptanceReport> RefusedByStart(const qxtools::FileToCopy& opened,
+                                                             const std::string& file,
+                                                             const ControllerFacts& facts) const {
+    if (facts.filePattern && !NameMatchesPattern(file, *facts.filePattern)) return std::nullopt;
+    return fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()),
+                                     static_cast<std::uint32_t>(opened.size()), facts.model, facts.installedVersion,
+                                     force_);
   }
 
   // An update after one that waits for its reboot, in any earlier process.
