@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/common/FileNameText.h"
+
 namespace qxtools {
 
 namespace {
@@ -17,12 +19,12 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr int kAllSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
 
 [[noreturn]] void Refuse(const std::string& what, const std::string& path) {
-  throw FileRefused(FileRefused::Reason::kUnreadable, what + " " + path + ": " + std::strerror(errno));
+  throw FileRefused(FileRefused::Reason::kUnreadable, what + " " + FileNameText(path) + ": " + std::strerror(errno));
 }
 
 [[noreturn]] void Changed(const std::string& path) {
   throw FileRefused(FileRefused::Reason::kChanged,
-                    path + " changed while it was read; try again once nothing writes to it");
+                    FileNameText(path) + " changed while it was read; try again once nothing writes to it");
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }

@@ -124,7 +124,8 @@ nlohmann::json ExamineJson(const ExamineOptions& options, std::size_t size, cons
                            {"sections", sections}};
   NumberField(header, "file_crc", report.header.fileCrc, kU32);
   NumberField(header, "file_format", report.header.fileFormat, kU32);
-  nlohmann::json doc = {{"command", "inspect"}, {"file", qxtools::FileNameText(options.path)}, {"size", size}, {"header", header}};
+  nlohmann::json doc = {
+      {"command", "inspect"}, {"file", qxtools::FileNameText(options.path)}, {"size", size}, {"header", header}};
   nlohmann::json checksum = RuleJson(Verdict(report, "CheckChecksum"));
   checksum["computed"] = report.computedChecksum ? nlohmann::json(*report.computedChecksum) : nlohmann::json();
   doc["checksum"] = checksum;

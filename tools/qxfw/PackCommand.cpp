@@ -41,7 +41,7 @@ qxtools::OpenedFile OpenPayload(const std::string& path) {
 
 [[noreturn]] void PayloadChanged(const std::string& path) {
   throw ToolError(qxtools::ExitCode::kFileError,
-                  path + " changed while it was packed; try again once nothing writes to it");
+                  qxtools::FileNameText(path) + " changed while it was packed; try again once nothing writes to it");
 }
 
 // The payload read in pieces from its start, each handed to `take`; the file must
@@ -53,7 +53,7 @@ void ReadPayload(const qxtools::OpenedFile& file, const std::string& path, std::
   for (;;) {
     const ssize_t n = ::pread(file.fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot read " + path));
+    if (n < 0) throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot read " + qxtools::FileNameText(path)));
     if (n == 0) break;
     done += static_cast<std::uint64_t>(n);
     if (done > size) PayloadChanged(path);
@@ -69,7 +69,7 @@ qxtools::ExitCode RunPack(const PackOptions& options, std::ostream& out, std::os
   // Checked first for a clear message; the write itself refuses atomically too.
   if (!toStandardOutput && !options.force && PathExists(options.outputPath)) {
     throw ToolError(qxtools::ExitCode::kFileError,
-                    options.outputPath + " exists (use --force to replace or write into it)");
+                    qxtools::FileNameText(options.outputPath) + " exists (use --force to replace or write into it)");
   }
   std::uint32_t packed = 0;
   if (!nQxControllerSysApiExpert_16_2::ParseFirmwareVersion(options.version, packed) || packed == 0) {
@@ -115,8 +115,8 @@ qxtools::ExitCode RunPack(const PackOptions& options, std::ostream& out, std::os
   const std::uint64_t total = FirstLine(summed.Value()).size() + frame.header.size() + size + frame.trailer.size();
   // With the file on stdout (or perhaps on it, through a device), the summary goes to stderr.
   std::ostream& report = output.InPlace() ? err : out;
-  report << "wrote " << (toStandardOutput ? std::string("standard output") : qxtools::FileNameText(options.outputPath)) << " (" << total
-         << " bytes, payload " << size << " bytes)\n";
+  report << "wrote " << (toStandardOutput ? std::string("standard output") : qxtools::FileNameText(options.outputPath))
+         << " (" << total << " bytes, payload " << size << " bytes)\n";
   return qxtools::ExitCode::kOk;
 }
 

@@ -60,7 +60,8 @@ int Run(int argc, char** argv) {
       ->check(NonEmptyText());
   packCommand->add_option("-o,--output", pack.outputPath, "the firmware file to write; - for standard output")
       ->required();
-  packCommand->add_flag("--force", pack.force, "replace an existing output file, or write into an existing device or FIFO");
+  packCommand->add_flag("--force", pack.force,
+                        "replace an existing output file, or write into an existing device or FIFO");
 
   qxfwtool::ExamineOptions inspect;
   std::string model;

@@ -149,13 +149,12 @@ namespace {
 
 // Everything a report says, for comparing two.
 std::string Said(const fw::FirmwareAcceptanceReport& report) {
-  std::string said = std::to_string(static_cast<int>(report.outcome)) + " " + std::to_string(report.result) + " " +
-                     report.reason + " " + std::to_string(report.headerParsed) + " " + report.header.fileCrc + " " +
-                     report.header.fileFormat + " " + report.header.supportedModelList + " " +
-                     report.header.packageVersion + " " + std::to_string(report.computedChecksum.value_or(0)) + " " +
-                     std::to_string(report.computedChecksum.has_value()) + " " +
-                     std::to_string(report.fileVersion.value_or(0)) + " " +
-                     std::to_string(report.installedVersion.value_or(0));
+  std::string said =
+      std::to_string(static_cast<int>(report.outcome)) + " " + std::to_string(report.result) + " " + report.reason +
+      " " + std::to_string(report.headerParsed) + " " + report.header.fileCrc + " " + report.header.fileFormat + " " +
+      report.header.supportedModelList + " " + report.header.packageVersion + " " +
+      std::to_string(report.computedChecksum.value_or(0)) + " " + std::to_string(report.computedChecksum.has_value()) +
+      " " + std::to_string(report.fileVersion.value_or(0)) + " " + std::to_string(report.installedVersion.value_or(0));
   for (const fw::tFirmwareImage& image : report.header.images) {
     said += " [" + image.hardwareTarget + " " + image.byteCount + " " + std::to_string(image.offset) + "]";
   }

@@ -126,8 +126,8 @@ class CheckCommand final : public Command {
   fw::FirmwareAcceptanceReport Judge(qxtools::FileToCopy opened, const ControllerFacts& facts) const {
     const auto size = static_cast<std::uint32_t>(opened.size());
     if (std::optional<fw::FirmwareAcceptanceReport> refused =
-            fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()), size,
-                                      facts.model, facts.installedVersion, force_)) {
+            fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()), size, facts.model,
+                                      facts.installedVersion, force_)) {
       return std::move(*refused);
     }
     const ComPtr<ItqSysFirmwareImage> image = CopyFirmwareImage(std::move(opened));

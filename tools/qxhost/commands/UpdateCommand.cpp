@@ -167,8 +167,8 @@ class UpdateCommand final : public Command {
         RefuseFile(UpdateStep::Begin, "BeginFirmwareUpdate", begun, image.get(), size, facts, force_, output);
 
       display.Show(UpdatePhase::Examining, Clock::now() - start);
-      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0, qxtools::FileNameWide(file).c_str(),
-                                         image.get());
+      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0,
+                                         qxtools::FileNameWide(file).c_str(), image.get());
       if (FAILED(updated))
         RefuseFile(UpdateStep::Update, "UpdateFirmware", updated, image.get(), size, facts, force_, output);
       body["hresult"] = HexOf(updated);
@@ -220,8 +220,7 @@ class UpdateCommand final : public Command {
   }
 
   // A file whose first bytes the begin refuses, once its name has passed: it costs no copy.
-  std::optional<fw::FirmwareAcceptanceReport> RefusedByStart(const qxtools::FileToCopy& opened,
-                                                             const std::string& file,
+  std::optional<fw::FirmwareAcceptanceReport> RefusedByStart(const qxtools::FileToCopy& opened, const std::string& file,
                                                              const ControllerFacts& facts) const {
     if (facts.filePattern && !NameMatchesPattern(file, *facts.filePattern)) return std::nullopt;
     return fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()),
