@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 namespace qxtools {
 
@@ -38,37 +39,42 @@ std::size_t SequenceAt(const std::string& text, std::size_t at, char32_t& code) 
   return length;
 }
 
+// Calls take(valid, code, bytes) for each valid sequence and each stray byte in turn.
+template <class Take>
+void ForEachSequence(const std::string& name, Take take) {
+  for (std::size_t at = 0; at < name.size();) {
+    char32_t code = 0;
+    const std::size_t length = SequenceAt(name, at, code);
+    const std::size_t taken = length == 0 ? 1 : length;
+    take(length != 0, code, std::string_view(name).substr(at, taken));
+    at += taken;
+  }
+}
+
 }  // namespace
 
 std::string FileNameText(const std::string& name) {
   std::string shown;
   shown.reserve(name.size());
-  for (std::size_t at = 0; at < name.size();) {
-    char32_t code = 0;
-    const std::size_t length = SequenceAt(name, at, code);
-    if (length == 0) {
+  ForEachSequence(name, [&](bool valid, char32_t code, std::string_view bytes) {
+    if (!valid) {
       char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(static_cast<std::uint8_t>(name[at])));
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(static_cast<std::uint8_t>(bytes[0])));
       shown += escaped;
-      ++at;
-      continue;
+      return;
     }
     if (code == '\\') shown += '\\';
-    shown.append(name, at, length);
-    at += length;
-  }
+    shown += bytes;
+  });
   return shown;
 }
 
 std::wstring FileNameWide(const std::string& name) {
   std::wstring wide;
   wide.reserve(name.size());
-  for (std::size_t at = 0; at < name.size();) {
-    char32_t code = 0;
-    const std::size_t length = SequenceAt(name, at, code);
-    wide += static_cast<wchar_t>(length == 0 ? kReplacement : code);
-    at += length == 0 ? 1 : length;
-  }
+  ForEachSequence(name, [&](bool valid, char32_t code, std::string_view) {
+    wide += static_cast<wchar_t>(valid ? code : kReplacement);
+  });
   return wide;
 }
 
