@@ -203,7 +203,7 @@ qxtools::ExitCode RunExamine(const ExamineOptions& options, const qxtools::Docum
                     "--installed " + options.installed + " is not a firmware version (such as 21.8.0f158)");
   }
   qxtools::FileToCopy opened = OpenFileToCopy(options.path);
-  const auto size = static_cast<std::uint32_t>(opened.size());  // fits: refused above 4 GiB - 1
+  const auto size = static_cast<std::uint32_t>(opened.size());  // fits: a larger file is refused on opening
   const std::string model = options.model.value_or("");
   std::optional<FirmwareAcceptanceReport> report = fw::EvaluateFirmwareStart(
       opened.start(), static_cast<std::uint32_t>(opened.startSize()), size, model, options.installed, options.force);

@@ -63,7 +63,7 @@ class CheckCommand final : public Command {
     output.Know("model", facts.model);
     output.Know("installed_version", facts.installedVersion);
     qxtools::FileToCopy opened = OpenFirmwareFile(file);
-    const auto size = static_cast<ULONG>(opened.size());  // fits: refused above
+    const auto size = static_cast<ULONG>(opened.size());  // fits: a larger file is refused on opening
     const fw::FirmwareAcceptanceReport report = Judge(std::move(opened), facts);
     std::vector<fw::FirmwareRuleVerdict> rules = {FileNameVerdict(file, facts.filePattern)};
     rules.insert(rules.end(), report.rules.begin(), report.rules.end());

@@ -109,7 +109,7 @@ class UpdateCommand final : public Command {
     // them, and the bag is filled by a property request.
     const ControllerFacts facts = ReadControllerFacts(session, item);
     qxtools::FileToCopy opened = OpenFirmwareFile(file);
-    const auto size = static_cast<ULONG>(opened.size());  // fits: refused above
+    const auto size = static_cast<ULONG>(opened.size());  // fits: a larger file is refused on opening
     const std::optional<fw::FirmwareAcceptanceReport> refusedByStart = RefusedByStart(opened, file, facts);
     const ComPtr<ItqSysFirmwareImage> image =
         refusedByStart ? ComPtr<ItqSysFirmwareImage>() : CopyFirmwareImage(std::move(opened));
