@@ -94,6 +94,9 @@ Ending Update(const std::vector<std::uint8_t>& image, const char* installed, boo
   return ending;
 }
 
+// A start shorter than most inputs, so that both sides of the decision are met.
+constexpr std::uint32_t kStartLength = 16;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -112,5 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fw::EvaluateFirmwareImage(image.data(), static_cast<std::uint32_t>(image.size()), kModel, installed, force);
   Require(predicted.outcome == update.outcome);
   Require(predicted.result == update.result);
+  // What the tools decide from a file's start alone is what they decide from all of it.
+  const auto imageSize = static_cast<std::uint32_t>(image.size());
+  const std::uint32_t length = imageSize < kStartLength ? imageSize : kStartLength;
+  if (const std::optional<fw::FirmwareAcceptanceReport> early =
+          fw::EvaluateFirmwareStart(image.data(), length, imageSize, kModel, installed, force)) {
+    Require(early->outcome == predicted.outcome && early->result == predicted.result &&
+            early->reason == predicted.reason && early->rules.size() == predicted.rules.size());
+  }
   return 0;
 }

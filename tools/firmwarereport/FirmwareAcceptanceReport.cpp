@@ -353,4 +353,18 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
   return std::move(report);
 }
 
+std::optional<FirmwareAcceptanceReport> EvaluateFirmwareStart(const std::uint8_t* start, std::uint32_t length,
+                                                              std::uint32_t size, const std::string& modelName,
+                                                              const std::string& installedVersion, bool force) {
+  // With more than 8 bytes the begin step reads only the first 9, and a refused
+  // first line leaves every later rule unreached: nothing else of the file shows.
+  if (start == nullptr || length >= size || length < qxfw::kFileCrcKeyLength) return std::nullopt;
+  try {
+    CheckFirstLine(start, length);
+    return std::nullopt;
+  } catch (const hostkit::HResultException&) {
+  }
+  return EvaluateFirmwareImage(start, length, modelName, installedVersion, force);
+}
+
 }  // namespace nQxControllerSysApiExpert_16_2

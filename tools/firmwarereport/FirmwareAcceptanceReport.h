@@ -62,4 +62,11 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
                                                const std::string& modelName, const std::string& installedVersion,
                                                bool force);
 
+// The same report for a file of `size` bytes when its first `length` bytes
+// already decide it: a first line that the begin step refuses, whatever
+// follows. None when the rest of the file is needed.
+std::optional<FirmwareAcceptanceReport> EvaluateFirmwareStart(const std::uint8_t* start, std::uint32_t length,
+                                                              std::uint32_t size, const std::string& modelName,
+                                                              const std::string& installedVersion, bool force);
+
 }  // namespace nQxControllerSysApiExpert_16_2

@@ -1,7 +1,10 @@
 // qxhost check [ITEM] FILE [--force]: judges a firmware file by the item's own
 // acceptance rules, without beginning an update.
 #include <cstdio>
+#include <optional>
+#include <utility>
 
+#include "tools/common/FileNameText.h"
 #include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/commands/Command.h"
@@ -72,21 +75,18 @@ class CheckCommand final : public Command {
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    const std::string shown = qxtools::FileNameText(file);
     output.Know("item", item);
-    output.Know("file", file);
+    output.Know("file", shown);
     const ControllerFacts facts = ReadControllerFacts(session, item);
     output.Know("model", facts.model);
     output.Know("installed_version", facts.installedVersion);
-    const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
-    ULONG size = 0;
-    const std::uint8_t* bytes = nullptr;
-    Check(image->GetByteCount(&size), "GetByteCount");
-    Check(image->GetBytes(&bytes), "GetBytes");
-    const SignatureOutcome signature = JudgeSignature(bytes, size, file, signatureArguments_, output);
+    qxtools::FileToCopy opened = OpenFirmwareFile(file);
+    const auto size = static_cast<ULONG>(opened.size());  // fits: a larger file is refused on opening
+    // Stays "not checked" for a file its start refuses: no more of it is read.
+    SignatureOutcome signature;
+    const fw::FirmwareAcceptanceReport report = Judge(std::move(opened), file, facts, output, signature);
     output.Know("signature", signature.Json());
-
-    const fw::FirmwareAcceptanceReport report =
-        fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force_);
     std::vector<fw::FirmwareRuleVerdict> rules = {SignatureRule(signature), FileNameVerdict(file, facts.filePattern)};
     rules.insert(rules.end(), report.rules.begin(), report.rules.end());
 
@@ -109,7 +109,7 @@ class CheckCommand final : public Command {
 
     nlohmann::json body = Output::Envelope(Name());
     body["item"] = item;
-    body["file"] = file;
+    body["file"] = shown;
     body["size"] = size;
     body["model"] = facts.model;
     body["installed_version"] = facts.installedVersion;
@@ -117,7 +117,7 @@ class CheckCommand final : public Command {
     body["force"] = force_;
     body["signature"] = signature.Json();
     nlohmann::json rulesJson = nlohmann::json::array();
-    std::string text = "item:      " + item + "\nfile:      " + file + " (" + std::to_string(size) +
+    std::string text = "item:      " + item + "\nfile:      " + shown + " (" + std::to_string(size) +
                        " bytes)\nmodel:     " + facts.model + "\ninstalled: " + facts.installedVersion +
                        (force_ ? "\nforced:    yes" : "") + "\nrules:\n";
     for (const fw::FirmwareRuleVerdict& verdict : rules) {
@@ -147,6 +147,23 @@ class CheckCommand final : public Command {
   }
 
  private:
+  // A file its start refuses costs no copy.
+  // The signature is judged on the copy, the bytes an update would hand over.
+  fw::FirmwareAcceptanceReport Judge(qxtools::FileToCopy opened, const std::string& file, const ControllerFacts& facts,
+                                     const Output& output, SignatureOutcome& signature) const {
+    const auto size = static_cast<std::uint32_t>(opened.size());
+    if (std::optional<fw::FirmwareAcceptanceReport> refused =
+            fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()), size, facts.model,
+                                      facts.installedVersion, force_)) {
+      return std::move(*refused);
+    }
+    const ComPtr<ItqSysFirmwareImage> image = CopyFirmwareImage(std::move(opened));
+    const std::uint8_t* bytes = nullptr;
+    Check(image->GetBytes(&bytes), "GetBytes");
+    signature = JudgeSignature(bytes, size, file, signatureArguments_, output);
+    return fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force_);
+  }
+
   FirmwareFileArguments arguments_;
   SignatureArguments signatureArguments_;
   bool force_ = false;

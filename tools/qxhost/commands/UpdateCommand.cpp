@@ -10,6 +10,7 @@
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
 #include "source/ConfigurationMarker.h"
+#include "tools/common/FileNameText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/commands/Command.h"
 #include "tools/qxhost/output/HostFailure.h"
@@ -80,11 +81,13 @@ class UpdateCommand final : public Command {
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    // What documents and records show; `file` itself opens the file.
+    const std::string shown = qxtools::FileNameText(file);
     output.Know("item", item);
-    output.Know("file", file);
+    output.Know("file", shown);
     // Before anything else, so a second updater learns at once that it must wait.
-    UpdateLock lock(Name(), item, file);
-    ActivityRecord activity(output, Name(), item, file);
+    UpdateLock lock(Name(), item, shown);
+    ActivityRecord activity(output, Name(), item, shown);
     try {
       return Update(session, output, item, file, lock, activity);
     } catch (const HostFailure& e) {
@@ -101,14 +104,21 @@ class UpdateCommand final : public Command {
     // The item checks the image against its model and version as its bag holds
     // them, and the bag is filled by a property request.
     const ControllerFacts facts = ReadControllerFacts(session, item);
-    const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
-    ULONG size = 0;
-    Check(image->GetByteCount(&size), "GetByteCount");
-    const std::string fileVersion = FileVersionOf(image.get(), size, facts);
+    qxtools::FileToCopy opened = OpenFirmwareFile(file);
+    const auto size = static_cast<ULONG>(opened.size());  // fits: a larger file is refused on opening
+    const std::optional<fw::FirmwareAcceptanceReport> refusedByStart = RefusedByStart(opened, file, facts);
+    const ComPtr<ItqSysFirmwareImage> image =
+        refusedByStart ? ComPtr<ItqSysFirmwareImage>() : CopyFirmwareImage(std::move(opened));
+    const std::string fileVersion = image ? FileVersionOf(image.get(), size, facts) : std::string();
     output.Know("model", facts.model);
     output.Know("installed_version", facts.installedVersion);
     output.Know("file_version", fileVersion);
     activity.SetVersions(fileVersion, facts.installedVersion);
+    if (refusedByStart) {
+      // Refused as the begin refuses it, which reads no more of it than its start.
+      activity.Started();
+      Refuse(UpdateStep::Begin, refusedByStart->result, "BeginFirmwareUpdate");
+    }
     const SignatureOutcome signature = JudgeImageSignature(image.get(), size, file, output);
     activity.SetSignature(signature.Json(), !signature.Allows());
     activity.Started();
@@ -119,10 +129,11 @@ class UpdateCommand final : public Command {
     }
 
     const std::wstring wideItem = qx::util::ToWide(item);
+    const std::string shown = qxtools::FileNameText(file);
     nlohmann::json body = Output::Envelope(Name());
     body["item"] = item;
-    body["file"] = file;
-    body["file_type"] = FileTypeOf(file);
+    body["file"] = shown;
+    body["file_type"] = qxtools::FileNameText(FileTypeOf(file));
     body["size"] = size;
     body["force"] = force_;
     body["model"] = facts.model;
@@ -131,7 +142,7 @@ class UpdateCommand final : public Command {
     body["signature"] = signature.Json();
     if (!output.Json()) {
       output.Out() << "item:     " << item << " (" << facts.model << ", firmware " << facts.installedVersion
-                   << ")\nfile:     " << file << " (" << size << " bytes)\nsigned:   " << signature.Line() << "\n"
+                   << ")\nfile:     " << shown << " (" << size << " bytes)\nsigned:   " << signature.Line() << "\n"
                    << std::flush;
     }
 
@@ -161,14 +172,14 @@ class UpdateCommand final : public Command {
       hostapi::BStrHolder token;
       const HRESULT begun =
           firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
-                                        qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
+                                        qxtools::FileNameWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
       if (begun == QX_E_FW_WRONG_STATE) RefuseBusyActionLock();
       if (FAILED(begun))
         RefuseFile(UpdateStep::Begin, "BeginFirmwareUpdate", begun, image.get(), size, facts, force_, output);
 
       display.Show(UpdatePhase::Examining, Clock::now() - start);
-      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0, qx::util::ToWide(file).c_str(),
-                                         image.get());
+      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0,
+                                         qxtools::FileNameWide(file).c_str(), image.get());
       if (FAILED(updated))
         RefuseFile(UpdateStep::Update, "UpdateFirmware", updated, image.get(), size, facts, force_, output);
       writing_ = updated == S_OK;
@@ -197,7 +208,7 @@ class UpdateCommand final : public Command {
     const bool applied = !skipped && status.state == kStateRebootRequired;
     if (applied) {
       const std::string problems =
-          MarkRebootPending({item, file, FileVersionOf(image.get(), size, facts),
+          MarkRebootPending({item, shown, FileVersionOf(image.get(), size, facts),
                              static_cast<std::int64_t>(std::time(nullptr)), static_cast<std::int64_t>(::getpid())});
       if (!problems.empty()) output.Note("the pending reboot could not be recorded everywhere: " + problems);
     }
@@ -221,6 +232,15 @@ class UpdateCommand final : public Command {
     SignatureOutcome signature = JudgeSignature(bytes, size, file, signatureArguments_, output);
     output.Know("signature", signature.Json());
     return signature;
+  }
+
+  // A file whose first bytes the begin refuses, once its name has passed: it costs no copy.
+  std::optional<fw::FirmwareAcceptanceReport> RefusedByStart(const qxtools::FileToCopy& opened, const std::string& file,
+                                                             const ControllerFacts& facts) const {
+    if (facts.filePattern && !NameMatchesPattern(file, *facts.filePattern)) return std::nullopt;
+    return fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()),
+                                     static_cast<std::uint32_t>(opened.size()), facts.model, facts.installedVersion,
+                                     force_);
   }
 
   // An update after one that waits for its reboot, in any earlier process.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "tools/common/FileNameText.h"
 #include "tools/common/RegularFile.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/signature/SignatureFile.h"
@@ -55,7 +56,7 @@ bool SignatureOutcome::Allows() const { return qxsignature::SignatureAllowsUpdat
 
 nlohmann::json SignatureOutcome::Json() const {
   nlohmann::json json = qxsignature::VerdictJson(verdict);
-  json["signature_file"] = signatureFile;
+  json["signature_file"] = qxtools::FileNameText(signatureFile);
   json["allowed_unsigned"] = allowedUnsigned;
   return json;
 }
@@ -80,7 +81,7 @@ SignatureOutcome JudgeSignature(const std::uint8_t* bytes, std::size_t size, con
       qxsignature::VerifySignature(bytes, size, text ? std::optional<std::string_view>(*text) : std::nullopt, keys);
   if (outcome.verdict.state == SignatureState::kNoSignature && arguments.allowUnsigned) {
     outcome.allowedUnsigned = true;
-    output.Note("the file has no signature (" + outcome.signatureFile +
+    output.Note("the file has no signature (" + qxtools::FileNameText(outcome.signatureFile) +
                 "); --allow-unsigned lets it through, and the record says so.");
   }
   return outcome;
