@@ -189,14 +189,10 @@ TEST_F(FleetAlerts, EveryBadStateFiresForItsHostAndAHealthyHostHasNone) {
   byName["no-driver"]->tool.SetLoaderPath(LoaderPathWithoutDriver());
   // This test holds the update lock the way a qxhost update begun long ago does.
   Host& longUpdate = *byName["update-too-long"];
-  WriteFile(longUpdate.RunFolder() / "update.lock",
-            R"({"pid":4242,"command":"update","item":"i1","file":"fw.bin","started":1700000000,"state":-2})");
-  const qxtools::UniqueFd lock(::open((longUpdate.RunFolder() / "update.lock").c_str(), O_RDWR | O_CLOEXEC));
+  const qxtools::UniqueFd lock = HoldUpdateLock(
+      longUpdate.RunFolder(),
+      R"({"pid":4242,"command":"update","item":"i1","file":"fw.bin","started":1700000000,"state":-2})");
   ASSERT_TRUE(lock);
-  struct flock request {};
-  request.l_type = F_WRLCK;
-  request.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(lock.get(), F_OFD_SETLK, &request), 0);
 
   for (const auto& host : hosts_) host->WriteMetrics();
   // Written an hour ago, as when the timer stopped.

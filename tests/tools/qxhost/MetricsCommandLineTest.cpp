@@ -230,13 +230,8 @@ TEST_F(QxhostMetrics, TheUpdateStateIsTheMachinesFromQxhostsRecords) {
     fs::remove_all(RunFolder());
     qxtools::UniqueFd lock;
     if (!row.lock.empty()) {
-      WriteFile(RunFolder() / "update.lock", row.lock);
-      lock = qxtools::UniqueFd(::open((RunFolder() / "update.lock").c_str(), O_RDWR | O_CLOEXEC));
+      lock = HoldUpdateLock(RunFolder(), row.lock);
       ASSERT_TRUE(lock);
-      struct flock request {};
-      request.l_type = F_WRLCK;
-      request.l_whence = SEEK_SET;
-      ASSERT_EQ(::fcntl(lock.get(), F_OFD_SETLK, &request), 0);
     }
     if (row.rebootPending) {
       WriteFile(RunFolder() / "reboot-pending", R"({"item":"i1","file":"fw.bin","since":1700000000,"pid":42})");
@@ -348,14 +343,9 @@ TEST_F(QxhostMetrics, TellsTheToolsOwnRecords) {
 
 TEST_F(QxhostMetrics, AnUpdateInProgressIsTheLocksAndTheRunBeforeItCounts) {
   // This test holds the update lock the way a running qxhost update does.
-  WriteFile(RunFolder() / "update.lock",
-            R"({"pid":4242,"command":"update","item":"i1","file":"new.bin","started":1700000400,"state":-2})");
-  const qxtools::UniqueFd lock(::open((RunFolder() / "update.lock").c_str(), O_RDWR | O_CLOEXEC));
+  const qxtools::UniqueFd lock = HoldUpdateLock(
+      RunFolder(), R"({"pid":4242,"command":"update","item":"i1","file":"new.bin","started":1700000400,"state":-2})");
   ASSERT_TRUE(lock);
-  struct flock request {};
-  request.l_type = F_WRLCK;
-  request.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(lock.get(), F_OFD_SETLK, &request), 0);
   WriteFile(
       HistoryFile(),
       R"({"time":1700000100,"event":"start","run":"1-1","command":"update","item":"i1","pid":1,"file":"a.bin"})"

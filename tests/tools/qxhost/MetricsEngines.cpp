@@ -134,6 +134,21 @@ bool HasFamily(const std::string& exposition, const std::string& name) {
   return SampleValue(exposition, name).has_value();
 }
 
+qxtools::UniqueFd HoldUpdateLock(const std::filesystem::path& runFolder, const std::string& record) {
+  std::filesystem::create_directories(runFolder);
+  const std::string path = (runFolder / "update.lock").string();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << record;
+  qxtools::UniqueFd lock(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  struct flock request {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  if (!lock || ::fcntl(lock.get(), F_OFD_SETLK, &request) != 0) {
+    ADD_FAILURE() << "cannot hold " << path;
+    return qxtools::UniqueFd();
+  }
+  return lock;
+}
+
 LoopbackServer::LoopbackServer(std::vector<std::string> argv, const std::string& readyPath, const std::string& log)
     : log_(log) {
   for (int attempt = 0; attempt < kStartAttempts && !Start(argv, readyPath); ++attempt) {

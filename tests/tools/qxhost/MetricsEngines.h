@@ -4,12 +4,15 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tools/common/UniqueFd.h"
 
 namespace qxhosttest {
 
@@ -29,6 +32,11 @@ std::optional<double> SampleValue(const std::string& exposition, const std::stri
                                   const std::vector<std::pair<std::string, std::string>>& labels = {});
 // Whether any sample of the family `name` is there.
 bool HasFamily(const std::string& exposition, const std::string& name);
+
+// `record` as the update lock's file in `runFolder`, held the way a running qxhost
+// update holds it for as long as the descriptor lives; an empty one (a test
+// failure) when it cannot be held.
+qxtools::UniqueFd HoldUpdateLock(const std::filesystem::path& runFolder, const std::string& record);
 
 // A port nobody holds right now (0 when none could be had): a server started on
 // it may still lose it to another process.
