@@ -9,7 +9,8 @@
 
 namespace qxhost {
 
-enum class JournalEvent { kUpdateStarted, kUpdateEnded, kSelfTestStarted, kSelfTestEnded };
+// kUpdateSignatureRefused ends an update whose file's signature did not let it begin.
+enum class JournalEvent { kUpdateStarted, kUpdateEnded, kUpdateSignatureRefused, kSelfTestStarted, kSelfTestEnded };
 
 // The 128-bit id a log reader can select the event by (journalctl MESSAGE_ID=…).
 const char* MessageId(JournalEvent event);

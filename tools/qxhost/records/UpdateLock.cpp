@@ -112,7 +112,32 @@ std::string RecordText(const UpdateLockRecord& record) {
          "\n";
 }
 
-[[noreturn]] void PermissionFailure(int error, const std::string& step) {
+// Why root cannot use the lock at `path`, in the operator's words.
+std::string RootLockProblem(int error, const std::string& path) {
+  switch (error) {
+    case ELOOP:
+      return path + " is a symbolic link";
+    case EISDIR:
+      return path + " is a folder";
+    case ENOTDIR:
+      return "a folder on the way to " + path + " is not a folder";
+    case EROFS:
+      return path + " lies on a read-only file system";
+    case ENOSPC:
+    case EDQUOT:
+      return "the file system of " + path + " is full";
+    default:
+      return path + ": " + std::strerror(error);
+  }
+}
+
+[[noreturn]] void PermissionFailure(int error, const std::string& step, const std::string& path) {
+  if (::geteuid() == 0) {
+    // Root may open anything: the file or its folder is what is wrong.
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kFileError, step + ": " + std::strerror(error),
+                      "qxhost cannot use its update lock: " + RootLockProblem(error, path) +
+                          ". It must be a plain file in a writable folder; remove or repair it.");
+  }
   // Without the marker only root may update at all: say that, not the lock's folder.
   const bool marker = nQxControllerSysApiExpert_16_2::ConfigurationMarkerPresent();
   throw HostFailure(QX_E_URI_UNAUTHORIZED, qxtools::ExitCode::kRefused, step + ": " + std::strerror(error),
@@ -138,7 +163,7 @@ std::string UpdateLockPath() { return RunFolder() + "/update.lock"; }
 UpdateLock::UpdateLock(const std::string& command, const std::string& item, const std::string& file) {
   const std::string path = UpdateLockPath();
   if (const int made = MakeFolders(RunFolder(), kFolderMode); made != 0)
-    PermissionFailure(-made, "mkdir " + RunFolder());
+    PermissionFailure(-made, "mkdir " + RunFolder(), RunFolder());
   if (const std::string unsafe = CheckStateFolder(RunFolder()); !unsafe.empty()) {
     throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, unsafe,
                       "qxhost keeps its update lock only in a real folder of root's that nobody else can empty; "
@@ -148,16 +173,15 @@ UpdateLock::UpdateLock(const std::string& command, const std::string& item, cons
   // that was removed or replaced meanwhile keeps nobody out.
   for (int attempt = 1;; ++attempt) {
     RecordOpen opened = OpenRecord(path, O_RDWR, kLockFileMode);
-    if (!opened.fd && (opened.error == EACCES || opened.error == EPERM)) PermissionFailure(opened.error, "open " + path);
-    if (!opened.fd) {
-      throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, opened.problem,
-                        path + " is not a plain file; remove it.");
+    if (!opened.fd && opened.error == EINVAL) {
+      throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, opened.problem, path + " is not a plain file; remove it.");
     }
+    if (!opened.fd) PermissionFailure(opened.error, "open " + path, path);
     struct flock request {};
     request.l_type = F_WRLCK;
     request.l_whence = SEEK_SET;
     if (::fcntl(opened.fd.get(), F_OFD_SETLK, &request) != 0) {
-      if (errno != EAGAIN && errno != EACCES) PermissionFailure(errno, "lock " + path);
+      if (errno != EAGAIN && errno != EACCES) PermissionFailure(errno, "lock " + path, path);
       UpdateLockRecord holder;
       const bool described = ParseRecord(ReadBounded(opened.fd.get(), kMaxRecordBytes), holder);
       throw Busy("update lock " + path + " held by " + (described ? DescribeHolder(holder) : "an unknown process"));
@@ -173,14 +197,18 @@ UpdateLock::UpdateLock(const std::string& command, const std::string& item, cons
   struct stat status {};
   if (::geteuid() == 0 && ::fstat(file_.get(), &status) == 0 && status.st_uid != 0 &&
       ::fchown(file_.get(), 0, static_cast<gid_t>(-1)) != 0) {
-    PermissionFailure(errno, "chown " + path);
+    PermissionFailure(errno, "chown " + path, path);
   }
   record_.pid = ::getpid();
   record_.command = command;
   record_.item = item;
   record_.file = file;
   record_.started = static_cast<std::int64_t>(std::time(nullptr));
-  Write();
+  if (const int written = Write(); written != 0) {
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kFileError, "write " + path + ": " + std::strerror(-written),
+                      "qxhost cannot write its update lock's record " + path + " (" + std::strerror(-written) +
+                          "); make room on that file system (or repair it) and try again.");
+  }
 }
 
 UpdateLock::~UpdateLock() {
@@ -190,18 +218,13 @@ UpdateLock::~UpdateLock() {
   }
 }
 
-void UpdateLock::SetState(std::int32_t state) {
-  if (record_.state == state) return;
+int UpdateLock::SetState(std::int32_t state) {
+  if (record_.state == state) return 0;
   record_.state = state;
-  Write();
+  return Write();
 }
 
-void UpdateLock::Write() {
-  if (const int written = Overwrite(file_.get(), RecordText(record_)); written != 0) {
-    throw HostFailure(E_FAIL, qxtools::ExitCode::kInternal,
-                      "write " + UpdateLockPath() + ": " + std::strerror(-written));
-  }
-}
+int UpdateLock::Write() { return Overwrite(file_.get(), RecordText(record_)); }
 
 UpdateLockView ReadUpdateLock() {
   UpdateLockView view;

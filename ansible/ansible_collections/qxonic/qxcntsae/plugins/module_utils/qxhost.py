@@ -237,10 +237,26 @@ def status(module):
     )
 
 
-def check(module, path, force):
-    """The plug-in's acceptance check of a file: outcome 'accepted', 'skipped' or 'refused'."""
-    arguments = _item_arguments(module) + [path] + (['--force'] if force else [])
-    result = run(module, 'check', arguments)
+def _file_arguments(module, path, force, signing):
+    """[ITEM] FILE and the options; SIGNING: (signature path or None, allow_unsigned)."""
+    signature, allow_unsigned = signing
+    return (_item_arguments(module) + [path] + (['--force'] if force else []) +
+            (['--signature', signature] if signature else []) + (['--allow-unsigned'] if allow_unsigned else []))
+
+
+def signature_of(doc):
+    """The signature verdict qxhost judged the file by; None when it was not judged."""
+    signature = _dict(doc.get('signature'))
+    if not signature:
+        return None
+    return dict(verdict=_text(signature.get('verdict'), 64), key_id=_text(signature.get('key_id'), 32),
+                trusted_comment=_text(signature.get('trusted_comment')),
+                allowed_unsigned=signature.get('allowed_unsigned') is True)
+
+
+def check(module, path, force, signing=(None, False)):
+    """The plug-in's acceptance check of a file, the signature first: outcome 'accepted', 'skipped' or 'refused'."""
+    result = run(module, 'check', _file_arguments(module, path, force, signing))
     doc = result.doc
     return result, dict(
         outcome=_word(doc.get('outcome'), CHECK_OUTCOMES),
@@ -249,13 +265,13 @@ def check(module, path, force):
         hresult=_hresult(doc.get('hresult')),
         hresult_name=_text(doc.get('name'), 128),
         reason=_text(doc.get('reason')),
+        signature=signature_of(doc),
     )
 
 
-def update(module, path, force):
+def update(module, path, force, signing=(None, False)):
     """Writes the file: outcome 'applied', 'skipped' or 'failed' (None when qxhost refused before writing)."""
-    arguments = _item_arguments(module) + [path] + (['--force'] if force else [])
-    result = run(module, 'update', arguments)
+    result = run(module, 'update', _file_arguments(module, path, force, signing))
     doc = result.doc
     return result, dict(
         outcome=_word(doc.get('outcome'), UPDATE_OUTCOMES),
@@ -265,6 +281,7 @@ def update(module, path, force):
         message=_text(doc.get('message')),
         reboot_required=doc.get('reboot_required') is True,
         elapsed_seconds=_number(doc.get('elapsed_seconds')),
+        signature=signature_of(doc),
     )
 
 
