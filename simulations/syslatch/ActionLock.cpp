@@ -1,6 +1,7 @@
 // The lock is an open-file-description lock on the service's file: the kernel
 // drops it when the holder closes the file or dies, so a crash leaves no stale lock.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,8 @@ void ForgetInheritedGrant(Grant& grant) {
   }
 }
 
+constexpr int kReplacedAttempts = 8;
+
 bool TryLock(int fd) {
   struct flock request {};
   request.l_type = F_WRLCK;
@@ -98,14 +101,31 @@ std::int32_t Obtain(const CallerString& id, CallerWString& holder) {
     return answered != 0 ? answered : -EBUSY;
   }
 
-  int error = 0;
-  UniqueFd file = OpenLockFileForWriting(error);
-  if (!file.valid()) return error;
-  if (!TryLock(file.get())) {
-    const int reason = errno;
-    if (reason != EAGAIN && reason != EACCES) return -reason;
-    const int answered = Answer(holder, ReadRecordedId(file.get()));
-    return answered != 0 ? answered : -EBUSY;
+  // Locked, then checked that the name still leads to it: a lock on a file
+  // removed or replaced meanwhile keeps nobody out.
+  UniqueFd file;
+  for (int attempt = 1; !file.valid(); ++attempt) {
+    int error = 0;
+    UniqueFd opened = OpenLockFileForWriting(error);
+    if (!opened.valid()) return error;
+    if (!TryLock(opened.get())) {
+      const int reason = errno;
+      if (reason != EAGAIN && reason != EACCES) return -reason;
+      const int answered = Answer(holder, ReadRecordedId(opened.get()));
+      return answered != 0 ? answered : -EBUSY;
+    }
+    if (StillNamed(opened.get())) {
+      file = std::move(opened);
+    } else if (attempt == kReplacedAttempts) {
+      return -EBUSY;
+    }
+  }
+  // Under the folder's sticky bit only the file's owner may remove it: root's
+  // lock in a member's file would be the member's to free.
+  struct stat status {};
+  if (::geteuid() == 0 && ::fstat(file.get(), &status) == 0 && status.st_uid != 0 &&
+      ::fchown(file.get(), 0, static_cast<gid_t>(-1)) != 0) {
+    return -errno;
   }
   if (const int written = RecordId(file.get(), wanted); written != 0) return written;  // closing unlocks
 

@@ -26,6 +26,9 @@ UniqueFd OpenLockFileForWriting(int& error);
 // The reader creates nothing; a missing directory or file gives -ENOENT.
 UniqueFd OpenLockFileForReading(int& error);
 
+// Whether the lock file's name still leads to `fd` (same device and inode).
+bool StillNamed(int fd);
+
 // The id recorded in the file (up to the first newline, at most kMaxIdLength characters).
 std::string ReadRecordedId(int fd);
 

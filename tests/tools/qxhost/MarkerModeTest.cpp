@@ -24,11 +24,12 @@ constexpr uid_t kOther = 65534;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A folder of root's that `group` may write, as the simulated package's boot entry makes it.
+// A folder of root's that `group` may write, as the simulated package's boot entry makes it
+// (sticky: a member cannot remove root's files).
 void GroupFolder(const std::string& path, gid_t group) {
   std::filesystem::create_directories(path);
   ASSERT_EQ(::chown(path.c_str(), 0, group), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 02770), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 03775), 0);
 }
 
 class QxhostMarkerMode : public ::testing::Test {

@@ -1,5 +1,10 @@
 // qxhost status [ITEM] [--exit-code]: the item's firmware update state and message.
+#include <set>
+#include <vector>
+
 #include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/metrics/MetricsRecords.h"
+#include "tools/qxhost/records/History.h"
 #include "tools/qxhost/records/RebootPending.h"
 #include "tools/qxhost/records/StateText.h"
 #include "tools/qxhost/records/UpdateLock.h"
@@ -29,6 +34,7 @@ class StatusCommand final : public Command {
     // The plug-in knows only this process; the tool's records tell of the others.
     const UpdateLockView lock = ReadUpdateLock();
     const std::optional<PendingReboot> pending = ReadRebootPending();
+    const bool lastUpdateFailed = LastUpdateFailed(lock);
 
     nlohmann::json body = Output::Envelope(Name());
     body["item"] = item;
@@ -40,7 +46,7 @@ class StatusCommand final : public Command {
     body["reboot_pending"] = pending.has_value();
     body["pending_reboot"] = pending ? PendingJson(*pending) : nlohmann::json();
     const std::string progress = status.progress == -1 ? "not reported" : std::to_string(status.progress);
-    const qxtools::ExitCode code = ExitCodeFor(status, pending.has_value());
+    const qxtools::ExitCode code = ExitCodeFor(status, pending.has_value(), lastUpdateFailed);
     output.Result(body,
                   "item:     " + item + "\nstate:    " + std::to_string(status.state) + " (" +
                       UpdateStateName(status.state) + ")\nprogress: " + progress +
@@ -51,10 +57,29 @@ class StatusCommand final : public Command {
   }
 
  private:
-  qxtools::ExitCode ExitCodeFor(const UpdateStatus& status, bool rebootPending) const {
+  qxtools::ExitCode ExitCodeFor(const UpdateStatus& status, bool rebootPending, bool lastUpdateFailed) const {
     if (exitCode_ && (status.state == kStateRebootRequired || rebootPending)) return qxtools::ExitCode::kRebootPending;
-    if (exitCode_ && status.state == kStateFailed) return qxtools::ExitCode::kRefused;
+    if (exitCode_ && (status.state == kStateFailed || lastUpdateFailed)) return qxtools::ExitCode::kRefused;
     return qxtools::ExitCode::kOk;
+  }
+
+  // The plug-in knows only this process's update: the history tells whether the
+  // last one of any process failed or ended before its outcome (killed mid-write).
+  // A refused update never touched the controller, so the one before it counts.
+  static bool LastUpdateFailed(const UpdateLockView& lock) {
+    const HistoryRead history = ReadHistory();
+    std::set<std::string> refused;
+    for (const nlohmann::json& entry : history.entries) {
+      if (HistoryText(entry, "event") == "end" && HistoryText(entry, "result") == "refused") {
+        refused.insert(HistoryText(entry, "run"));
+      }
+    }
+    std::vector<nlohmann::json> written;
+    for (const nlohmann::json& entry : history.entries) {
+      if (refused.count(HistoryText(entry, "run")) == 0) written.push_back(entry);
+    }
+    const std::optional<LastRun> run = FindLastRun(written, "update", lock);
+    return run && !run->succeeded;
   }
 
   static std::string LockLine(const UpdateLockView& lock) {
@@ -63,6 +88,7 @@ class StatusCommand final : public Command {
       case LockHolding::kFree:
         return line + "none running\n";
       case LockHolding::kHeld:
+        if (lock.hidden) return line + "running (this user may not read who runs it)\n";
         if (!lock.described) return line + "running (the holder has not described itself yet)\n";
         return line + "running: " + DescribeHolder(lock.record) + ", state " + std::to_string(lock.record.state) +
                " (" + UpdateStateName(lock.record.state) + ")\n";

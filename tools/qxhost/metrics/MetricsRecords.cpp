@@ -109,8 +109,10 @@ std::optional<LastRun> FindLastRun(const std::vector<nlohmann::json>& entries, c
     }
   }
   for (std::size_t i = runs.size(); i > 0; --i) {
-    const bool running = !ended[i - 1] && lock.holding == LockHolding::kHeld && lock.described &&
-                         lock.record.pid == pids[i - 1] && lock.record.command == command;
+    // A user who may not read the lock's record knows only that it is held: by the newest run.
+    const bool holder = lock.described ? lock.record.pid == pids[i - 1] && lock.record.command == command
+                                       : lock.hidden && i == runs.size();
+    const bool running = !ended[i - 1] && lock.holding == LockHolding::kHeld && holder;
     if (!running) return runs[i - 1];
   }
   return std::nullopt;

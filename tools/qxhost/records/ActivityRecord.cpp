@@ -92,11 +92,12 @@ void ActivityRecord::Keep(const nlohmann::json& entry, bool ending, int priority
   const JournalEvent event = update ? (ending ? updateEnd : JournalEvent::kUpdateStarted)
                                     : (ending ? JournalEvent::kSelfTestEnded : JournalEvent::kSelfTestStarted);
   SendJournalEvent(event, priority, message, fields);
-  if (const int stored = AppendHistory(entry); stored != 0 && !toldUnstored_) {
-    toldUnstored_ = true;  // once is enough for the start and the end
-    output_.Note("the history " + HistoryPath() + " could not be written (" + std::strerror(-stored) +
-                 "); this run is in the system log only");
-  }
+  const HistoryAppend appended = AppendHistory(entry);
+  if (appended.problem.empty() || toldUnstored_) return;
+  toldUnstored_ = true;  // once is enough for the start and the end
+  output_.Note(appended.stored ? "the history: " + appended.problem
+                               : "the history " + HistoryPath() + " could not be written (" + appended.problem +
+                                     "); this run is in the system log only");
 }
 
 }  // namespace qxhost
