@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "tools/common/UniqueFd.h"
@@ -21,19 +20,11 @@ constexpr mode_t kPublicFile = 0644;
 
 std::string FailureNote(const std::string& what, int error) { return what + ": " + std::strerror(error) + "; "; }
 
-// Written aside and renamed, so a reader sees the old record or the new one.
 std::string WriteRecord(const PendingReboot& pending) {
-  if (const int made = MakeFolders(RunFolder(), 0755); made != 0) return FailureNote("mkdir " + RunFolder(), -made);
-  const std::string path = RebootPendingPath();
-  const std::string aside = path + ".new";
-  const qxtools::UniqueFd file(
-      ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kPublicFile));
-  if (!file) return FailureNote("open " + aside, errno);
-  const std::string text = PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (const int wrote = WriteAll(file.get(), text); wrote != 0) return FailureNote("write " + aside, -wrote);
-  if (::fsync(file.get()) != 0) return FailureNote("fsync " + aside, errno);
-  if (std::rename(aside.c_str(), path.c_str()) != 0) return FailureNote("rename " + aside, errno);
-  return "";
+  const std::string problem = ReplaceRecord(
+      RunFolder(), RebootPendingPath(),
+      PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  return problem.empty() ? problem : problem + "; ";
 }
 
 std::string TouchRebootRequired() {

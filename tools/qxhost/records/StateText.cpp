@@ -1,8 +1,15 @@
 #include "tools/qxhost/records/StateText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/common/UniqueFd.h"
+#include "tools/qxhost/records/StateFolders.h"
 
 namespace qxhost {
 
@@ -40,6 +47,25 @@ int WriteAll(int fd, const std::string& text) {
     done += static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+namespace {
+
+std::string FailureNote(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+}  // namespace
+
+std::string ReplaceRecord(const std::string& folder, const std::string& path, const std::string& text) {
+  if (const int made = MakeFolders(folder, 0755); made != 0) return FailureNote("mkdir " + folder, -made);
+  struct stat existing {};
+  if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return path + " is not a plain file";
+  const std::string aside = path + ".new";
+  const qxtools::UniqueFd file(::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!file) return FailureNote("open " + aside, errno);
+  if (const int wrote = WriteAll(file.get(), text); wrote != 0) return FailureNote("write " + aside, -wrote);
+  if (::fsync(file.get()) != 0) return FailureNote("fsync " + aside, errno);
+  if (std::rename(aside.c_str(), path.c_str()) != 0) return FailureNote("rename " + aside, errno);
+  return "";
 }
 
 std::string UtcText(std::time_t when) {
