@@ -45,8 +45,8 @@ check_layout() {
   done < <(find "$root" -type f -print0)
 }
 
-# check_metrics_files ROOT: the metrics service runs the qxhost installed beside it,
-# with its timer and the alert rules.
+# check_metrics_files ROOT: the metrics and verify services run the qxhost installed
+# beside them, with the metrics timer and the alert rules.
 check_metrics_files() {
   local root=$1 units="$1/lib/systemd/system"
   [ -f "$units/qxcntsae-metrics.timer" ] || fail "the metrics timer is missing"
@@ -55,6 +55,9 @@ check_metrics_files() {
   local installed=${root#"$scratch/root"}
   grep -qx "ExecStart=${installed:-/usr}/bin/qxhost metrics --textfile /var/lib/prometheus/node-exporter" \
     "$units/qxcntsae-metrics.service" || fail "the metrics service does not run the installed qxhost: $(grep ExecStart "$units/qxcntsae-metrics.service")"
+  [ -f "$units/qxcntsae-verify.service" ] || fail "the verify service is missing"
+  grep -qx "ExecStart=${installed:-/usr}/bin/qxhost verify" "$units/qxcntsae-verify.service" ||
+    fail "the verify service does not run the installed qxhost: $(grep ExecStart "$units/qxcntsae-verify.service")"
 }
 
 # check_lock_service_names PLUGIN: the names the plug-in looks up at run time are
