@@ -11,6 +11,7 @@
 
 #include "tests/support/PrivateMounts.h"
 #include "tests/tools/qxhost/LiveTool.h"
+#include "tests/tools/qxhost/MetricsEngines.h"
 #include "tests/tools/qxhost/QxhostProcess.h"
 
 namespace {
@@ -123,6 +124,8 @@ TEST_F(QxhostVerify, WaitsForTheRebootThenJudgesWhatTheControllerRuns) {
     const std::string metrics = Metrics();
     EXPECT_TRUE(Contains(metrics, std::string("\n") + row.metric + "\n")) << metrics;
     EXPECT_TRUE(Contains(metrics, "\nqxcntsae_last_update_verified_timestamp_seconds ")) << metrics;
+    const qxhosttest::PromtoolVerdict promtool = qxhosttest::CheckWithPromtool(metrics, host_.Path(""));
+    EXPECT_TRUE(promtool.accepted) << promtool.output;
     const ProcessResult status = host_.Run({"status", "--exit-code"});
     EXPECT_EQ(status.exitCode, row.statusCode) << status.out;
     EXPECT_TRUE(Contains(status.out, row.exitCode == 0 ? "verified: verified" : "verified: not applied"))
