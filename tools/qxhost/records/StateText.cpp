@@ -60,8 +60,12 @@ std::string ReplaceRecord(const std::string& folder, const std::string& path, co
   struct stat existing {};
   if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return path + " is not a plain file";
   const std::string aside = path + ".new";
-  const qxtools::UniqueFd file(::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  // Whatever was left aside may be a FIFO: never wait on it, never write into one.
+  const qxtools::UniqueFd file(
+      ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
   if (!file) return FailureNote("open " + aside, errno);
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return aside + " is not a plain file";
   if (const int wrote = WriteAll(file.get(), text); wrote != 0) return FailureNote("write " + aside, -wrote);
   if (::fsync(file.get()) != 0) return FailureNote("fsync " + aside, errno);
   if (std::rename(aside.c_str(), path.c_str()) != 0) return FailureNote("rename " + aside, errno);

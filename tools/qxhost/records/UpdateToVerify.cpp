@@ -33,6 +33,9 @@ std::string UpdateToVerifyPath() { return HistoryFolder() + "/update-to-verify.j
 std::string RecordUpdateToVerify(const std::string& item, const std::string& file, const std::uint8_t* bytes,
                                  std::size_t size, const std::string& versionBefore, const std::string& targetVersion,
                                  const std::string& signature) {
+  const std::string bootId = ReadBootId();
+  // Without the boot of the write, no later run could tell a reboot.
+  if (bootId.empty()) return std::string("the boot id ") + kBootIdFile + " cannot be read";
   const UpdateToVerify record{item,
                               file,
                               bytes != nullptr ? Sha256Hex(bytes, size) : std::string(),
@@ -40,7 +43,7 @@ std::string RecordUpdateToVerify(const std::string& item, const std::string& fil
                               targetVersion,
                               signature,
                               static_cast<std::int64_t>(std::time(nullptr)),
-                              ReadBootId()};
+                              bootId};
   return ReplaceRecord(HistoryFolder(), UpdateToVerifyPath(),
                        ToVerifyJson(record).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
