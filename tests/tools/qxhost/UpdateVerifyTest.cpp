@@ -2,6 +2,7 @@
 // mount namespace with /run and /var/lib on tmpfs and the kernel's boot id read
 // from a file of the test's; a reboot is a new id and an emptied /run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +141,37 @@ TEST_F(QxhostVerify, NothingVerifiedExportsNoVerdict) {
   EXPECT_TRUE(Contains(none.out, "result:   nothing to verify")) << none.out;
   Update();
   EXPECT_FALSE(Contains(Metrics(), "qxcntsae_last_update_verified")) << "an update alone is no verdict";
+}
+
+// Held as a running update holds it: verify waits its turn rather than judge under it.
+TEST_F(QxhostVerify, WaitsForARunningUpdate) {
+  Update();
+  Reboot();
+  std::filesystem::create_directories("/run/qxhost");
+  const int lock = ::open("/run/qxhost/update.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  ASSERT_GE(lock, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(lock, F_OFD_SETLK, &whole), 0);
+  const ProcessResult busy = host_.Run({"verify"});
+  EXPECT_EQ(busy.exitCode, 7) << busy.out << busy.err;
+  ::close(lock);
+  EXPECT_TRUE(std::filesystem::exists(kRecord));
+  EXPECT_EQ(host_.Run({"verify"}).exitCode, 0);
+}
+
+TEST_F(QxhostVerify, AControllerThatCannotBeReadKeepsTheRecordForTheNextTry) {
+  Update();
+  Reboot();
+  host_.SetLoaderPath(host_.Path("no-libraries"));
+  const ProcessResult unread = host_.Run({"verify"});
+  EXPECT_NE(unread.exitCode, 0);
+  EXPECT_NE(unread.exitCode, 6);
+  EXPECT_TRUE(Contains(unread.err, "stays recorded")) << unread.err;
+  EXPECT_TRUE(std::filesystem::exists(kRecord));
+  host_.SetLoaderPath(QXHOST_SIMULATOR_DIR);
+  EXPECT_EQ(host_.Run({"verify"}).exitCode, 0);
 }
 
 struct RecordCase {
