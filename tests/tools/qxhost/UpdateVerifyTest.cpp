@@ -1,8 +1,8 @@
 // qxhost verify across a simulated reboot: the test process enters a private
 // mount namespace with /run and /var/lib on tmpfs and the kernel's boot id read
 // from a file of the test's; a reboot is a new id and an emptied /run.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,8 +129,7 @@ TEST_F(QxhostVerify, WaitsForTheRebootThenJudgesWhatTheControllerRuns) {
     EXPECT_TRUE(promtool.accepted) << promtool.output;
     const ProcessResult status = host_.Run({"status", "--exit-code"});
     EXPECT_EQ(status.exitCode, row.statusCode) << status.out;
-    EXPECT_TRUE(Contains(status.out, row.exitCode == 0 ? "verified: verified" : "verified: not applied"))
-        << status.out;
+    EXPECT_TRUE(Contains(status.out, row.exitCode == 0 ? "verified: verified" : "verified: not applied")) << status.out;
   }
   EXPECT_TRUE(Contains(host_.Run({"verify"}).out, "result:   nothing to verify"));
 }
@@ -216,11 +215,12 @@ TEST_F(QxhostVerify, AnotherUserReadsTheVerdict) {
   Reboot();
   const QxhostProcess::ToolsCopy tools = host_.ToolsForAnotherUser();
   ASSERT_EQ(::chmod(host_.Path("controller.state").c_str(), 0644), 0);
-  qxhosttest::LiveTool verify(tools.qxhost, {"--plugin", tools.plugin, "verify"},
-                              {"LD_LIBRARY_PATH=" + tools.loaderPath, "QXSIM_CONFIG=" + host_.Path("sim.ini"),
-                               "QXHOST_ROOT=", "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()},
-                              host_.Path("other.err"),
-                              [] { return ::setresgid(kOther, kOther, kOther) == 0 && ::setresuid(kOther, kOther, kOther) == 0; });
+  qxhosttest::LiveTool verify(
+      tools.qxhost, {"--plugin", tools.plugin, "verify"},
+      {"LD_LIBRARY_PATH=" + tools.loaderPath, "QXSIM_CONFIG=" + host_.Path("sim.ini"),
+       "QXHOST_ROOT=", "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()},
+      host_.Path("other.err"),
+      [] { return ::setresgid(kOther, kOther, kOther) == 0 && ::setresuid(kOther, kOther, kOther) == 0; });
   const std::optional<qxhosttest::LiveEnd> end = verify.Wait(20s);
   ASSERT_TRUE(end.has_value());
   EXPECT_TRUE(end->exited);

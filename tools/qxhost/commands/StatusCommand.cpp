@@ -69,8 +69,8 @@ class StatusCommand final : public Command {
     const ToVerifyRead read = ReadUpdateToVerify();
     if (read.state == ToVerify::kRecorded) {
       const std::string bootId = ReadBootId();
-      verifying.state = !bootId.empty() && bootId == read.record.bootId ? "waiting for the reboot"
-                                                                         : "update awaits verification";
+      verifying.state =
+          !bootId.empty() && bootId == read.record.bootId ? "waiting for the reboot" : "update awaits verification";
     } else if (read.state != ToVerify::kNone) {
       verifying.state = "record unreadable";
     }

@@ -201,8 +201,9 @@ class UpdateCommand final : public Command {
                              static_cast<std::int64_t>(std::time(nullptr)), static_cast<std::int64_t>(::getpid())});
       if (!problems.empty()) output.Note("the pending reboot could not be recorded everywhere: " + problems);
       const std::uint8_t* bytes = nullptr;
-      if (const std::string unkept = RecordUpdateToVerify(item, file, SUCCEEDED(image->GetBytes(&bytes)) ? bytes : nullptr,
-                                                           size, facts.installedVersion, fileVersion, kSignatureNotChecked);
+      if (const std::string unkept =
+              RecordUpdateToVerify(item, file, SUCCEEDED(image->GetBytes(&bytes)) ? bytes : nullptr, size,
+                                   facts.installedVersion, fileVersion, kSignatureNotChecked);
           !unkept.empty())
         output.Note("the update cannot be verified after the reboot: " + unkept);
     }

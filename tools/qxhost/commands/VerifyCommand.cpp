@@ -90,9 +90,9 @@ class VerifyCommand final : public Command {
                             KeptSentence());
     }
     body["boot_id"] = bootId;
-    const std::string about = "update:   " + update.file + " on " + update.item + " (" + update.versionBefore +
-                              " -> " + update.targetVersion + "), written " +
-                              UtcText(static_cast<std::time_t>(update.written)) + "\n";
+    const std::string about = "update:   " + update.file + " on " + update.item + " (" + update.versionBefore + " -> " +
+                              update.targetVersion + "), written " + UtcText(static_cast<std::time_t>(update.written)) +
+                              "\n";
     if (bootId == update.bootId) {
       body["outcome"] = kWaiting;
       output.Result(body, about + "result:   " + kWaiting + "\n", qxtools::ExitCode::kRebootPending);
@@ -102,9 +102,9 @@ class VerifyCommand final : public Command {
     const std::string running = RunningVersion(pluginPath, update.item, output);
     body["running_version"] = running;
     const bool verified = running == update.targetVersion;
-    const std::string verdict = verified ? std::string(kVerified)
-                                         : std::string(kNotApplied) + ": expected " + update.targetVersion +
-                                               ", the controller runs " + running;
+    const std::string verdict =
+        verified ? std::string(kVerified)
+                 : std::string(kNotApplied) + ": expected " + update.targetVersion + ", the controller runs " + running;
     body["outcome"] = verified ? kVerified : kNotApplied;
     body["recorded"] = mayStore && Store(update, verified ? kVerified : kNotApplied, running, bootId, output);
     const std::string text = about + "result:   " + verdict + "\n";
@@ -132,9 +132,8 @@ class VerifyCommand final : public Command {
         for (const std::string& name : items) names += (names.empty() ? "" : ", ") + name;
         throw HostFailure(QX_E_ITEM_NOT_EXIST, qxtools::ExitCode::kItemNotFound, "item " + item + " not found",
                           "The update to verify was written to item " + item +
-                              ", which this machine does not report (it has " + names +
-                              "), so it cannot be verified." + KeptSentence() +
-                              " Remove the file when that item is gone for good.");
+                              ", which this machine does not report (it has " + names + "), so it cannot be verified." +
+                              KeptSentence() + " Remove the file when that item is gone for good.");
       }
       return ReadControllerFacts(session, item).installedVersion;
     } catch (const HostFailure&) {

@@ -21,9 +21,9 @@ constexpr mode_t kPublicFile = 0644;
 std::string FailureNote(const std::string& what, int error) { return what + ": " + std::strerror(error) + "; "; }
 
 std::string WriteRecord(const PendingReboot& pending) {
-  const std::string problem = ReplaceRecord(
-      RunFolder(), RebootPendingPath(),
-      PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  const std::string problem =
+      ReplaceRecord(RunFolder(), RebootPendingPath(),
+                    PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   return problem.empty() ? problem : problem + "; ";
 }
 

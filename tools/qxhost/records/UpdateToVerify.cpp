@@ -70,12 +70,11 @@ ToVerifyRead ReadUpdateToVerify() {
   if (!parsed.is_object()) return read;
   UpdateToVerify& record = read.record;
   const auto written = parsed.find("written");
-  const bool whole = TextField(parsed, "item", record.item) && TextField(parsed, "file", record.file) &&
-                     TextField(parsed, "sha256", record.sha256) &&
-                     TextField(parsed, "version_before", record.versionBefore) &&
-                     TextField(parsed, "target_version", record.targetVersion) &&
-                     TextField(parsed, "signature", record.signature) && TextField(parsed, "boot_id", record.bootId) &&
-                     written != parsed.end() && written->is_number_integer();
+  const bool whole =
+      TextField(parsed, "item", record.item) && TextField(parsed, "file", record.file) &&
+      TextField(parsed, "sha256", record.sha256) && TextField(parsed, "version_before", record.versionBefore) &&
+      TextField(parsed, "target_version", record.targetVersion) && TextField(parsed, "signature", record.signature) &&
+      TextField(parsed, "boot_id", record.bootId) && written != parsed.end() && written->is_number_integer();
   // Without the item, the version or the boot, nothing can be judged.
   if (!whole || record.item.empty() || record.targetVersion.empty() || record.bootId.empty()) return read;
   record.written = written->get<std::int64_t>();

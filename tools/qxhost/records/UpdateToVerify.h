@@ -20,7 +20,7 @@ struct UpdateToVerify {
   std::string sha256;  // of the bytes the plug-in got
   std::string versionBefore;
   std::string targetVersion;
-  std::string signature;  // the signature verdict, in words
+  std::string signature;     // the signature verdict, in words
   std::int64_t written = 0;  // seconds since the epoch
   std::string bootId;        // the boot the image was written in
 };

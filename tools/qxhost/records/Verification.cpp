@@ -33,13 +33,16 @@ int KeepVerification(const UpdateToVerify& update, const std::string& result, co
                              {"pid", static_cast<long long>(::getpid())},
                              {"uid", static_cast<long long>(::getuid())}};
   const bool verified = result == kVerified;
-  std::vector<std::pair<std::string, std::string>> fields = {
-      {"ITEM", update.item},          {"FILE", update.file},           {"SHA256", update.sha256},
-      {"TARGET_VERSION", update.targetVersion}, {"RUNNING_VERSION", runningVersion}, {"RESULT", result}};
-  const std::string message = "qxhost: firmware update of " + update.file + " on " + update.item +
-                              (verified ? ": verified, the controller runs " + runningVersion
-                                        : ": not applied: expected " + update.targetVersion +
-                                              ", the controller runs " + runningVersion);
+  std::vector<std::pair<std::string, std::string>> fields = {{"ITEM", update.item},
+                                                             {"FILE", update.file},
+                                                             {"SHA256", update.sha256},
+                                                             {"TARGET_VERSION", update.targetVersion},
+                                                             {"RUNNING_VERSION", runningVersion},
+                                                             {"RESULT", result}};
+  const std::string message =
+      "qxhost: firmware update of " + update.file + " on " + update.item +
+      (verified ? ": verified, the controller runs " + runningVersion
+                : ": not applied: expected " + update.targetVersion + ", the controller runs " + runningVersion);
   SendJournalEvent(verified ? JournalEvent::kUpdateVerified : JournalEvent::kUpdateNotApplied,
                    verified ? LOG_NOTICE : LOG_ERR, message, fields);
   return AppendHistory(entry);
@@ -73,9 +76,12 @@ std::string DescribeVerification(const LastVerification& last) {
 }
 
 nlohmann::json VerificationJson(const LastVerification& last) {
-  return {{"result", last.result},     {"item", last.item},
-          {"file", last.file},         {"expected_version", last.expected},
-          {"running_version", last.running}, {"time", last.time},
+  return {{"result", last.result},
+          {"item", last.item},
+          {"file", last.file},
+          {"expected_version", last.expected},
+          {"running_version", last.running},
+          {"time", last.time},
           {"superseded", last.superseded}};
 }
 
