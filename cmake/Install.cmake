@@ -45,6 +45,18 @@ foreach(unit metrics verify)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE FILES \"${qx_service}\")
     " COMPONENT tools)
 endforeach()
+# The folder of the keys an operator trusts to sign firmware files, shipped empty:
+# /etc/qxhost/trusted-keys.d below /usr (a package), below the prefix otherwise.
+set(qx_trusted_keys ${CMAKE_BINARY_DIR}/packaging/trusted-keys.d)
+file(MAKE_DIRECTORY ${qx_trusted_keys})
+install(CODE "
+  set(qx_etc \"\${CMAKE_INSTALL_PREFIX}/etc\")
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(qx_etc /etc)
+  endif()
+  file(INSTALL DESTINATION \"\${qx_etc}/qxhost\" TYPE DIRECTORY FILES \"${qx_trusted_keys}\"
+    DIR_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  " COMPONENT tools)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/qxcntsae-metrics.timer DESTINATION lib/systemd/system
   COMPONENT tools)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/prometheus/qxcntsae-alerts.yml

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(cmake g++ make ninja-build pkg-config libboost-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev nlohmann-json3-dev zlib1g-dev clang
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev zlib1g-dev clang devscripts
           libclang-rt-dev valgrind lintian libsystemd-dev dbus-daemon systemd
           prometheus-node-exporter prometheus ansible-core python3-jsonschema
           libsodium-dev minisign)

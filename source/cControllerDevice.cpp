@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "includes/hostkit/HResultExceptions.h"
+#include "includes/hostkit/propbag/PublishedProperties.h"
 #include "includes/qxcntdrv/CntDrvApi.h"
 #include "propertybag/CtqDynamicPropertyBag.h"
 #include "source/features/firmware/cFirmwareUpdateThread.h"
@@ -16,13 +17,7 @@ namespace {
 
 // Tags answered as published and current; compared whole, so list elements
 // other than element 0 are not among them.
-constexpr std::uint32_t kCurrentTags[] = {
-    0x01001000, 0x01002000, 0x01003000, 0x01004000, 0x01005000, 0x01006000, 0x01007000, 0x01008000,
-    0x0101C000, 0x0101D000, 0x01022000, 0x0102A000, 0x0102E000, 0x0102F000, 0x01038000, 0x01039000,
-    0x0103A000, 0x0103C000, 0x0103D000, 0x0104A000, 0x0104B000, 0x0104C000, 0x01064000, 0x01065000,
-    0x01075000, 0x01086000, 0x01089000, 0x1C000000, 0x1C001000, 0x1C002000, 0x1C00A000, 0x1C00B000,
-    0x1C00C000, 0x1C00D000, 0x1C00E000, 0x1C00F000, 0x1C014000, 0x1C015000, 0x1C016000, 0x1C017000,
-};
+constexpr auto kCurrentTags = hostkit::CurrentTags();
 static_assert(std::size(kCurrentTags) == 40, "forty published tags");
 
 }  // namespace

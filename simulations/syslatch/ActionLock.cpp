@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "simulations/syslatch/ForeignString.h"
 #include "simulations/syslatch/LatchFiles.h"
@@ -15,12 +19,20 @@
 namespace syslatch {
 namespace {
 
-// This process's grant. The pid tells a forked child that the grant is its parent's.
+// This process's grant: the ids it was given, the first recorded in the file.
+// The pid tells a forked child that the grant is its parent's.
 struct Grant {
   UniqueFd file;
-  std::string id;
+  std::vector<std::string> ids;
   pid_t owner = 0;
 };
+
+// Whether a process that holds the lock is granted further ids, as a
+// platform service may be.
+bool GrantsSecondLock() {
+  const char* setting = std::getenv(kGrantSecondVariable);
+  return setting != nullptr && std::strcmp(setting, "1") == 0;
+}
 
 std::mutex& GrantMutex() {
   static std::mutex mutex;
@@ -37,7 +49,7 @@ Grant& ProcessGrant() {
 void ForgetInheritedGrant(Grant& grant) {
   if (grant.file.valid() && grant.owner != ::getpid()) {
     grant.file.reset();
-    grant.id.clear();
+    grant.ids.clear();
   }
 }
 
@@ -78,7 +90,11 @@ std::int32_t Obtain(const CallerString& id, CallerWString& holder) {
   ForgetInheritedGrant(grant);
   // One holder at a time, this process included.
   if (grant.file.valid()) {
-    const int answered = Answer(holder, grant.id);
+    if (GrantsSecondLock() && std::find(grant.ids.begin(), grant.ids.end(), wanted) == grant.ids.end()) {
+      grant.ids.push_back(wanted);
+      return 0;
+    }
+    const int answered = Answer(holder, grant.ids.front());
     return answered != 0 ? answered : -EBUSY;
   }
 
@@ -94,7 +110,7 @@ std::int32_t Obtain(const CallerString& id, CallerWString& holder) {
   if (const int written = RecordId(file.get(), wanted); written != 0) return written;  // closing unlocks
 
   grant.file = std::move(file);
-  grant.id = wanted;
+  grant.ids.assign(1, wanted);
   grant.owner = ::getpid();
   return 0;
 }
@@ -105,13 +121,19 @@ std::int32_t Obtain(const CallerString& id, CallerWString& holder) {
   const std::lock_guard<std::mutex> hold(GrantMutex());
   Grant& grant = ProcessGrant();
   ForgetInheritedGrant(grant);
-  if (!grant.file.valid() || grant.id != given) return -ENOENT;
+  const auto found = std::find(grant.ids.begin(), grant.ids.end(), given);
+  if (!grant.file.valid() || found == grant.ids.end()) return -ENOENT;
+  const bool recorded = found == grant.ids.begin();
+  grant.ids.erase(found);
+  if (!grant.ids.empty()) {
+    // The lock stays with this process under an id it still holds.
+    return recorded ? RecordId(grant.file.get(), grant.ids.front()) : 0;
+  }
   // Cleared while still locked, so nobody reads a released holder's id.
   if (::ftruncate(grant.file.get(), 0) != 0) {
     // The id stays in the file, but the lock ends all the same.
   }
   grant.file.reset();
-  grant.id.clear();
   return 0;
 }
 

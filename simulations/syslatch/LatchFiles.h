@@ -10,6 +10,8 @@
 namespace syslatch {
 
 inline constexpr const char* kDirectoryVariable = "SYSLATCH_DIR";
+// "1": a holder is granted further locks (see README.md).
+inline constexpr const char* kGrantSecondVariable = "SYSLATCH_GRANT_SECOND";
 inline constexpr const char* kDefaultDirectory = "/run/syslatch";
 inline constexpr const char* kLockFileName = "action-lock";
 inline constexpr std::size_t kMaxIdLength = 255;

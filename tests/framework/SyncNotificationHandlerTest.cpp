@@ -128,6 +128,8 @@ TEST_F(SyncNotificationHandlerTest, ASinkMayReplaceItselfDuringDelivery) {
   ASSERT_EQ(nextProbe.deliveries.size(), 1u);
   EXPECT_EQ(nextProbe.deliveries[0].names, std::vector<std::wstring>{L"B"});
   EXPECT_EQ(sink->Count(), 1u);
+  // The handler outlives this test's locals: the next sink must not outlive its probe.
+  handler.ClearSink();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# check_install.sh BUILD SCRATCH CMAKE CPACK SOURCE
+# check_install.sh BUILD SCRATCH CMAKE CPACK SOURCE FORTIFIED
 # Installs a built tree with `cmake --install` and as Debian packages (extracted with
 # dpkg-deb, no root needed), checks the layout and the run paths, and runs the
 # installed qxhost against the installed simulated controller.
 set -euo pipefail
-build=$1 scratch=$2 cmake=$3 cpack=$4 source=$5
+build=$1 scratch=$2 cmake=$3 cpack=$4 source=$5 fortified=$6
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
@@ -43,6 +43,28 @@ check_layout() {
     esac
     [ -z "$paths" ] || fail "$file has a run path: $paths"
   done < <(find "$root" -type f -print0)
+}
+
+# check_hardening ROOT: every packaged program and library built with Debian's
+# hardening flags: PIE, stack protector, fortified calls, relro and bind now.
+# Control-flow marks are not asked for: Debian 12's C start files carry none, so no
+# program linked there has them. The stand-in lock service copies only buffers sized
+# at run time, so it has no call to fortify, which hardening-check counts as
+# unprotected; the flag it is built with is the same as everywhere. Debug, sanitizer
+# and fuzz builds are not fortified (FORTIFIED is OFF).
+check_hardening() {
+  command -v hardening-check >/dev/null || fail "hardening-check is missing (scripts/setup-deps.sh installs devscripts)"
+  local file checked=0 unhardened=0 skip
+  while IFS= read -r -d '' file; do
+    [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = "177ELF" ] || continue
+    checked=$((checked + 1))
+    skip=(--nocfprotection)
+    [ "$fortified" = ON ] || skip+=(--nofortify)
+    case "$file" in */qxcntsae/simulated/libSysLatch.so.*) skip+=(--nofortify) ;; esac
+    hardening-check --quiet "${skip[@]}" "$file" >>"$scratch/hardening.log" 2>&1 || unhardened=$((unhardened + 1))
+  done < <(find "$1" -type f -print0)
+  [ "$unhardened" -eq 0 ] || { cat "$scratch/hardening.log" >&2; fail "$unhardened of $checked packaged files are not hardened"; }
+  [ "$checked" -ge 5 ] || fail "hardening-check saw $checked programs and libraries, not the plug-in, two tools and two stand-ins"
 }
 
 # check_metrics_files ROOT: the metrics and verify services run the qxhost installed
@@ -110,10 +132,19 @@ for package in qxcntsae qxcntsae-tools qxcntsae-simulated-controller; do
 done
 dpkg-deb -f "${deb[qxcntsae-tools]}" Depends | grep -qF "qxcntsae (= $version)" ||
   fail "qxcntsae-tools does not depend on qxcntsae $version"
+dpkg-deb -f "${deb[qxcntsae-tools]}" Depends | grep -qw 'libsodium23' ||
+  fail "qxcntsae-tools does not depend on libsodium, which the signature check links"
 dpkg-deb -f "${deb[qxcntsae]}" Depends | grep -qw 'libsyslatch5' ||
   fail "qxcntsae does not state its need for the platform's lock service"
 dpkg-deb -f "${deb[qxcntsae-simulated-controller]}" Provides | grep -qw 'libsyslatch5' ||
   fail "the simulated package does not stand in for the lock service's package"
+# The trusted-key folder, empty and root's, so that only the operator fills it.
+dpkg-deb -c "${deb[qxcntsae-tools]}" >"$scratch/tools.contents"
+grep -qE '^drwxr-xr-x root/root +0 .* \./etc/qxhost/trusted-keys\.d/$' "$scratch/tools.contents" ||
+  fail "qxcntsae-tools does not ship /etc/qxhost/trusted-keys.d as root's 0755 folder"
+if grep -q '\./etc/qxhost/trusted-keys\.d/.' "$scratch/tools.contents"; then
+  fail "qxcntsae-tools ships a trusted key"
+fi
 for package in qxcntsae qxcntsae-tools; do
   dpkg-deb -c "${deb[$package]}" >"$scratch/$package.contents"
   if grep -q 'libqxcntdrv\|libSysLatch' "$scratch/$package.contents"; then fail "$package carries a closed part"; fi
@@ -147,6 +178,7 @@ fi
 root="$scratch/root"
 for file in "${deb[@]}"; do dpkg-deb -x "$file" "$root"; done
 check_layout "$root/usr"
+check_hardening "$root"
 expect_identity_and_properties "$root/usr" --plugin "$root/usr/$libdir/libqxcntsae.so.1"
 expect_identity_and_properties "$root/usr"
 

@@ -8,7 +8,9 @@
 #include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/FileCopy.h"
+#include "tools/qxfw/SignatureInspection.h"
 #include "tools/qxfw/ToolError.h"
+#include "tools/signature/VerdictText.h"
 
 namespace qxfwtool {
 
@@ -202,14 +204,21 @@ qxtools::ExitCode RunExamine(const ExamineOptions& options, const qxtools::Docum
   const FirmwareAcceptanceReport report =
       fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), options.model.value_or(""),
                                 options.installed, options.force);
-  const qxtools::ExitCode code = ExitFor(options, report);
+  qxtools::ExitCode code = ExitFor(options, report);
+  std::optional<qxsignature::SignatureVerdict> signature;
+  if (!options.key.empty()) {
+    signature = InspectSignature(file.data(), file.size(), options.path, options.key, options.signature);
+    if (!signature->verified() && code == qxtools::ExitCode::kOk) code = qxtools::ExitCode::kRefused;
+  }
   if (options.json) {
-    // Header texts are raw file bytes; anything that is not UTF-8 is replaced.
-    out << frame.Framed(ExamineJson(options, file.size(), report), ToInt(code))
-               .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+    nlohmann::json doc = ExamineJson(options, file.size(), report);
+    if (signature) doc["signature"] = qxsignature::VerdictJson(*signature);
+    // Header texts and the trusted comment are raw bytes; anything that is not UTF-8 is replaced.
+    out << frame.Framed(std::move(doc), ToInt(code)).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
         << "\n";
   } else {
     PrintText(options, file.size(), report, out);
+    if (signature) out << "signature:          " << qxsignature::VerdictLine(*signature) << "\n";
   }
   return code;
 }

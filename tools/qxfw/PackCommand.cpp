@@ -4,13 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "source/features/firmware/FirmwareVersion.h"
+#include "tools/common/AtomicFileWriter.h"
 #include "tools/common/RegularFile.h"
-#include "tools/qxfw/AtomicFileWriter.h"
+#include "tools/common/WriteAll.h"
 #include "tools/qxfw/FirmwarePacker.h"
 #include "tools/qxfw/StreamingChecksum.h"
 #include "tools/qxfw/ToolError.h"
@@ -60,25 +62,40 @@ void ReadPayload(const qxtools::OpenedFile& file, const std::string& path, std::
   if (done != size) PayloadChanged(path);
 }
 
+// The shared writer's failures are this tool's file errors.
+template <class Step>
+void AsFileError(const Step& step) {
+  try {
+    step();
+  } catch (const qxtools::FileWriteError& e) {
+    throw ToolError(qxtools::ExitCode::kFileError,
+                    std::string(e.what()) + (e.Error() == EEXIST ? " (use --force to replace it)" : ""));
+  }
+}
+
 // Where the file goes: a temporary file that takes its name at the end, or stdout.
 class PackOutput {
  public:
   PackOutput(const std::string& path, bool overwrite) {
-    if (path != kStandardOutput) file_ = std::make_unique<AtomicFileOutput>(path, overwrite);
+    if (path == kStandardOutput) return;
+    qxtools::AtomicFileOptions options;
+    options.overwrite = overwrite;
+    AsFileError([&] { file_ = std::make_unique<qxtools::AtomicFileOutput>(path, options); });
   }
   void Write(std::string_view bytes) {
     if (file_) {
-      file_->Write(bytes);
-    } else {
-      WriteAll(STDOUT_FILENO, bytes, "standard output");
+      AsFileError([&] { file_->Write(bytes); });
+    } else if (const int wrote = qxtools::WriteAll(STDOUT_FILENO, bytes); wrote != 0) {
+      throw ToolError(qxtools::ExitCode::kFileError,
+                      std::string("cannot write standard output: ") + std::strerror(-wrote));
     }
   }
   void Commit() {
-    if (file_) file_->Commit();
+    if (file_) AsFileError([&] { file_->Commit(); });
   }
 
  private:
-  std::unique_ptr<AtomicFileOutput> file_;
+  std::unique_ptr<qxtools::AtomicFileOutput> file_;
 };
 
 }  // namespace

@@ -71,6 +71,10 @@ int Run(int argc, char** argv) {
       inspectCommand->add_option("--model", model, "the controller's model name: judge the file as it would");
   inspectCommand->add_option("--installed", inspect.installed, "the installed firmware version")->needs(modelOption);
   inspectCommand->add_flag("--force", inspect.force, "judge as a forced update")->needs(modelOption);
+  CLI::Option* keyOption = inspectCommand->add_option(
+      "--key", inspect.key, "a public key file of the signing tool: judge the file's signature against it");
+  inspectCommand->add_option("--signature", inspect.signature, "the file's detached signature (default: FILE.minisig)")
+      ->needs(keyOption);
   inspectCommand->add_flag("--json", inspect.json, "print one JSON object (schema \"qxfw/2\"), failures included");
 
   try {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "hostapi/HostTypes.h"
+#include "includes/hostkit/propbag/PublishedProperties.h"
 #include "tests/expert/device/DeviceTestSupport.h"
 #include "tests/support/BagValue.h"
 
@@ -157,6 +159,30 @@ TEST_F(ControllerPropertiesTest, FirstRefreshPublishesEveryPropertyWithItsTagTyp
   const ComPtr<ItqSysPropertyBag4> bag = BagOf(item);
   for (const Expected& row : kConfiguredController) ExpectPublished(bag.get(), row);
   EXPECT_EQ(TagsOf(bag.get()), TagsOfTable()) << "no property more, none less";
+}
+
+// The one table of published properties, against what the item really publishes:
+// every published tag has its row with the bag's type and shape, every row is
+// published, and no two rows share a name, which the tools look properties up by.
+TEST_F(ControllerPropertiesTest, TheTableOfPublishedPropertiesHasEveryPublishedTagWithItsTypeAndShape) {
+  std::set<ULONG> bases;
+  for (const Expected& row : kConfiguredController) {
+    SCOPED_TRACE(testing::Message() << "tag 0x" << std::hex << row.tag);
+    const ULONG base = row.tag & ~ULONG{0xFFF};
+    bases.insert(base);
+    const hostkit::PublishedProperty* published = hostkit::FindPublishedProperty(base);
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->type, row.type) << published->constant;
+    if (row.tag != base) {
+      EXPECT_EQ(published->shape, hostkit::TagShape::List) << published->constant;
+    }
+  }
+  std::set<std::string> names;
+  for (const hostkit::PublishedProperty& published : hostkit::kPublishedProperties) {
+    EXPECT_EQ(bases.count(published.tag), 1u) << published.constant << " is not published";
+    EXPECT_TRUE(names.insert(published.name).second) << published.name << " names two tags";
+  }
+  EXPECT_EQ(names.size(), bases.size());
 }
 
 TEST_F(ControllerPropertiesTest, FirstRefreshReadsEachAttributeOnceInPublicationOrder) {

@@ -126,6 +126,29 @@ TEST(FirmwareAcceptanceReport, FailedParseStillShowsTheFieldsItRead) {
   EXPECT_NE(report.rules[2].sentence.find("-52012"), std::string::npos);
 }
 
+// A value beyond the parser's limit is named as such, not as a payload outside the file.
+TEST(FirmwareAcceptanceReport, AnOverlongValueIsNamedAsTheParsersCause) {
+  struct Case {
+    const char* name;
+    Image image;
+    const char* cause;
+  };
+  const std::string tooLong(qxfw::kMaxValueLength + 1, 'M');
+  const Case cases[] = {
+      {"a header value beyond the limit", Build(accepttest::WithModelList(tooLong.c_str())),
+       "a header value is longer than 4096 bytes"},
+      {"a section value beyond the limit", Build(accepttest::WithSections({fwtest::FwSection{tooLong, {}, "abc"}})),
+       "a header value is longer than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fw::FirmwareAcceptanceReport report = Evaluate(c.image);
+    ASSERT_EQ(report.rules[2].outcome, FirmwareRuleOutcome::Failed);
+    EXPECT_EQ(report.rules[2].result, QX_E_FW_BAD_IMAGE);
+    EXPECT_NE(report.rules[2].sentence.find(c.cause), std::string::npos) << report.rules[2].sentence;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -169,8 +169,11 @@ TEST_F(QxhostFirmware, CheckReportsEveryRuleAndTheHResultTheUpdateWouldMeet) {
     EXPECT_EQ(body.value("hresult", ""), c.hresult);
     EXPECT_EQ(body.value("model", ""), kModel);
     EXPECT_EQ(body.value("installed_version", ""), kInstalled);
-    ASSERT_EQ(body.at("rules").size(), 11u) << body.dump();
-    EXPECT_EQ(body["rules"][0].value("rule", ""), "FileNamePattern");
+    ASSERT_EQ(body.at("rules").size(), 12u) << body.dump();
+    // This machine trusts no signing key: the signature comes first, and is not checked.
+    EXPECT_EQ(body["rules"][0].value("rule", ""), "TrustedSignature");
+    EXPECT_EQ(body["rules"][0].value("outcome", ""), "not reached");
+    EXPECT_EQ(body["rules"][1].value("rule", ""), "FileNamePattern");
     for (const nlohmann::json& rule : body["rules"]) {
       const bool shouldFail = c.failedRule != nullptr && rule.value("rule", "") == c.failedRule;
       EXPECT_EQ(rule.value("outcome", "") == "failed", shouldFail) << rule.dump();

@@ -119,7 +119,10 @@ TEST_F(QxhostVerify, WaitsForTheRebootThenJudgesWhatTheControllerRuns) {
     EXPECT_EQ(runs.back().value("command", ""), "verify");
     EXPECT_EQ(runs.back().value("result", ""), row.exitCode == 0 ? "verified" : "not applied");
     EXPECT_EQ(runs.back().value("sha256", "").size(), 64U);
-    EXPECT_EQ(runs.back().value("signature", ""), "not checked");
+    // The update's own verdict travels with the record: no key is trusted here.
+    const nlohmann::json signature = runs.back().value("signature", nlohmann::json());
+    EXPECT_EQ(signature.value("verdict", ""), "not checked") << signature;
+    EXPECT_EQ(signature, runs[runs.size() - 2].value("signature", nlohmann::json())) << "not the update's verdict";
     EXPECT_EQ(runs.back().value("written_boot_id", ""), kFirstBoot);
 
     const std::string metrics = Metrics();
@@ -185,7 +188,8 @@ constexpr RecordCase kRecords[] = {
     {"a field missing", "{\"item\":\"x\",\"file\":\"f\",\"target_version\":\"1\"}\n", 8, "is not a whole record"},
     {"another item",
      "{\"item\":\"no-such-item\",\"file\":\"fw.bin\",\"sha256\":\"\",\"version_before\":\"1\",\"target_version\":\"2\","
-     "\"signature\":\"not checked\",\"written\":1,\"boot_id\":\"00000000-0000-0000-0000-000000000000\"}\n",
+     "\"signature\":{\"verdict\":\"not checked\"},"
+     "\"written\":1,\"boot_id\":\"00000000-0000-0000-0000-000000000000\"}\n",
      4, "which this machine does not report"},
     {"a FIFO", nullptr, 8, "is not a plain file"},
 };

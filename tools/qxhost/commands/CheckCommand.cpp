@@ -12,6 +12,7 @@
 #include "tools/qxhost/session/ItemChoice.h"
 #include "tools/qxhost/update/FirmwareFileArguments.h"
 #include "tools/qxhost/update/FirmwareFileName.h"
+#include "tools/qxhost/update/FirmwareSignature.h"
 
 namespace qxhost {
 
@@ -38,6 +39,23 @@ fw::FirmwareRuleVerdict FileNameVerdict(const std::string& file, const std::opti
   return verdict;
 }
 
+// The first rule: an update judges the signature before the plug-in sees the file.
+fw::FirmwareRuleVerdict SignatureRule(const SignatureOutcome& signature) {
+  fw::FirmwareRuleVerdict verdict;
+  verdict.rule = "TrustedSignature";
+  if (!signature.Allows()) {
+    verdict.outcome = fw::FirmwareRuleOutcome::Failed;
+    verdict.result = QX_E_FW_BAD_IMAGE;
+    verdict.sentence = "Signature: " + signature.Line() + ". " + SignatureRefusalSentence(signature);
+  } else {
+    verdict.outcome =
+        signature.verdict.verified() ? fw::FirmwareRuleOutcome::Passed : fw::FirmwareRuleOutcome::NotReached;
+    verdict.sentence = "Signature: " + signature.Line() +
+                       (signature.verdict.verified() ? "." : " (" + signature.verdict.reason + ").");
+  }
+  return verdict;
+}
+
 class CheckCommand final : public Command {
  public:
   const char* Name() const override { return "check"; }
@@ -48,6 +66,7 @@ class CheckCommand final : public Command {
   void Configure(CLI::App& command) override {
     arguments_.Configure(command);
     command.add_flag("--force", force_, "judge it as a forced update");
+    signatureArguments_.Configure(command);
   }
 
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
@@ -63,19 +82,23 @@ class CheckCommand final : public Command {
     const std::uint8_t* bytes = nullptr;
     Check(image->GetByteCount(&size), "GetByteCount");
     Check(image->GetBytes(&bytes), "GetBytes");
+    const SignatureOutcome signature = JudgeSignature(bytes, size, file, signatureArguments_, output);
+    output.Know("signature", signature.Json());
 
     const fw::FirmwareAcceptanceReport report =
         fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force_);
-    std::vector<fw::FirmwareRuleVerdict> rules = {FileNameVerdict(file, facts.filePattern)};
+    std::vector<fw::FirmwareRuleVerdict> rules = {SignatureRule(signature), FileNameVerdict(file, facts.filePattern)};
     rules.insert(rules.end(), report.rules.begin(), report.rules.end());
 
-    const bool nameRefused = rules.front().outcome == fw::FirmwareRuleOutcome::Failed;
     const char* outcome = "refused";
     HRESULT result = report.result;
     std::string reason = report.reason;
-    if (nameRefused) {
+    if (rules[0].outcome == fw::FirmwareRuleOutcome::Failed) {
+      result = rules[0].result;
+      reason = SignatureRefusalSentence(signature) + " The update would be refused before the plug-in sees the file.";
+    } else if (rules[1].outcome == fw::FirmwareRuleOutcome::Failed) {
       result = QX_E_FW_WRONG_ITEM;
-      reason = rules.front().sentence + " The update would be refused before the file is examined.";
+      reason = rules[1].sentence + " The update would be refused before the file is examined.";
     } else if (report.outcome == fw::FirmwareAcceptanceOutcome::Accepted) {
       outcome = "accepted";
       result = S_OK;
@@ -92,6 +115,7 @@ class CheckCommand final : public Command {
     body["installed_version"] = facts.installedVersion;
     body["file_pattern"] = facts.filePattern ? nlohmann::json(*facts.filePattern) : nlohmann::json();
     body["force"] = force_;
+    body["signature"] = signature.Json();
     nlohmann::json rulesJson = nlohmann::json::array();
     std::string text = "item:      " + item + "\nfile:      " + file + " (" + std::to_string(size) +
                        " bytes)\nmodel:     " + facts.model + "\ninstalled: " + facts.installedVersion +
@@ -124,6 +148,7 @@ class CheckCommand final : public Command {
 
  private:
   FirmwareFileArguments arguments_;
+  SignatureArguments signatureArguments_;
   bool force_ = false;
 };
 

@@ -5,23 +5,17 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
+#include "source/ConfigurationMarker.h"
 #include "tools/qxhost/commands/Command.h"
 #include "tools/qxhost/output/HostFailure.h"
-#include "tools/qxhost/records/MarkerFile.h"
 #include "tools/qxhost/records/UpdateLock.h"
+#include "tools/qxhost/session/ActionLockProbe.h"
 #include "tools/qxhost/session/LoadedLibrary.h"
 
 namespace qxhost {
 
 namespace {
-
-constexpr const char kServiceName[] = "libSysLatch.so.5";
-constexpr const char kHolderQuery[] = "SysLatchCurrentHolder";
-constexpr std::size_t kMaxIdLength = 4096;
-
-using HolderQuery = int (*)(char*, std::size_t);
 
 class LocksCommand final : public Command {
  public:
@@ -38,40 +32,30 @@ class LocksCommand final : public Command {
     // The service the plug-in was linked with first; the loader's search when the
     // plug-in does not load.
     const LoadedLibrary plugin(dlopen(pluginPath.c_str(), RTLD_LAZY | RTLD_LOCAL));
-    LoadedLibrary service(plugin ? dlopen(kServiceName, RTLD_LAZY | RTLD_NOLOAD) : nullptr);
-    if (!service) service.reset(dlopen(kServiceName, RTLD_LAZY | RTLD_LOCAL));
+    LoadedLibrary service(plugin ? dlopen(kActionLockService, RTLD_LAZY | RTLD_NOLOAD) : nullptr);
+    if (!service) service.reset(dlopen(kActionLockService, RTLD_LAZY | RTLD_LOCAL));
     if (!service) {
       throw HostFailure(E_FAIL, qxtools::ExitCode::kLoadFailed,
-                        std::string("dlopen ") + kServiceName + ": " + LoaderError(),
+                        std::string("dlopen ") + kActionLockService + ": " + LoaderError(),
                         "The platform's action-lock service is not on the loader's path; the plug-in cannot load "
                         "without it either. On a test machine, put the stand-ins' folder on LD_LIBRARY_PATH.");
     }
-    dlerror();
-    auto query = reinterpret_cast<HolderQuery>(dlsym(service.get(), kHolderQuery));
-    if (query == nullptr) {
+    const ActionLockAnswer answer = AskActionLockHolder(service.get());
+    if (answer.queryMissing) {
       throw HostFailure(E_NOTIMPL, qxtools::ExitCode::kRefused,
-                        std::string("dlsym ") + kHolderQuery + ": " + LoaderError(),
+                        std::string("dlsym ") + kHolderQuery + ": " + answer.loaderText,
                         "This action-lock service offers no holder query.");
     }
-    Dl_info where{};
-    const std::string servicePath =
-        dladdr(reinterpret_cast<void*>(query), &where) != 0 && where.dli_fname != nullptr ? where.dli_fname : "";
-
-    std::vector<char> buffer(256);
-    int length = query(buffer.data(), buffer.size());
-    while (length == -ERANGE && buffer.size() < kMaxIdLength) {
-      buffer.resize(buffer.size() * 2);
-      length = query(buffer.data(), buffer.size());
-    }
-    if (length < 0) {
-      throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, std::string(kHolderQuery) + ": " + std::strerror(-length),
+    if (answer.error != 0) {
+      throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused,
+                        std::string(kHolderQuery) + ": " + std::strerror(answer.error),
                         "The action-lock service's files cannot be read; check its folder ($SYSLATCH_DIR, default "
                         "/run/syslatch).");
     }
-    const bool held = length > 0;
-    // The service stores the terminator; never trust more than the buffer holds.
-    const std::string holder = held ? std::string(buffer.data(), strnlen(buffer.data(), buffer.size())) : "";
-    const bool marker = MarkerFilePresent();
+    const bool held = answer.seen == ActionLockSeen::kHeld;
+    const std::string& holder = answer.holder;
+    const std::string& servicePath = answer.servicePath;
+    const bool marker = nQxControllerSysApiExpert_16_2::ConfigurationMarkerPresent();
 
     const UpdateLockView lock = ReadUpdateLock();
     nlohmann::json body = Output::Envelope(Name());
@@ -80,10 +64,10 @@ class LocksCommand final : public Command {
     body["holder"] = held ? nlohmann::json(holder) : nlohmann::json();
     body["service"] = servicePath;
     body["marker_file"] = marker;
-    std::string text =
-        "holder:  " + (held ? holder : std::string("none")) + "\nservice: " + servicePath +
-        "\nmarker:  " + kMarkerFile +
-        (marker ? " present: updates take the action lock\n" : " absent: updates take no action lock and need root\n");
+    std::string text = "holder:  " + (held ? holder : std::string("none")) + "\nservice: " + servicePath +
+                       "\nmarker:  " + nQxControllerSysApiExpert_16_2::kConfigurationMarker +
+                       (marker ? " present: updates take the action lock\n"
+                               : " absent or unreadable: updates take no action lock and need root\n");
     text += std::string("qxhost:  ") + UpdateLockPath() + " " + HoldingName(lock.holding);
     if (lock.described && lock.holding != LockHolding::kFree) text += " by " + DescribeHolder(lock.record);
     if (!lock.problem.empty()) text += " (" + lock.problem + ")";

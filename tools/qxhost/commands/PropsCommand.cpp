@@ -3,17 +3,19 @@
 #include <cstdint>
 
 #include "includes/hostkit/CQXComObject.h"
+#include "includes/hostkit/propbag/SystemAPIPropertyBagAccessor.h"
 #include "qx/util/Utf8.h"
 #include "tools/qxhost/commands/Command.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/output/TextFormat.h"
 #include "tools/qxhost/properties/PropertyReader.h"
 #include "tools/qxhost/properties/PropertyTable.h"
-#include "tools/qxhost/properties/PropertyTags.h"
 #include "tools/qxhost/session/ItemChoice.h"
 #include "tools/qxhost/session/PropertyBagCollector.h"
 
 namespace qxhost {
+
+using System = hostkit::SystemAPIPropertyBagAccessor;
 
 namespace {
 
@@ -24,7 +26,7 @@ bool Matches(std::uint32_t requested, std::uint32_t tag) {
 
 std::string ItemNameOf(const std::vector<Property>& properties) {
   for (const Property& p : properties) {
-    if (p.tag == tag::kItemName && p.value.is_string()) return p.value.get<std::string>();
+    if (p.tag == System::kItemName.base && p.value.is_string()) return p.value.get<std::string>();
   }
   return {};
 }

@@ -1,6 +1,5 @@
 // qxhost update [ITEM] FILE [--force]: begins, hands over and follows a firmware
 // update until the controller has applied it or failed.
-#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
+#include "source/ConfigurationMarker.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/commands/Command.h"
 #include "tools/qxhost/output/HostFailure.h"
@@ -17,7 +17,6 @@
 #include "tools/qxhost/output/TextFormat.h"
 #include "tools/qxhost/properties/ControllerFacts.h"
 #include "tools/qxhost/records/ActivityRecord.h"
-#include "tools/qxhost/records/MarkerFile.h"
 #include "tools/qxhost/records/RebootPending.h"
 #include "tools/qxhost/records/StateText.h"
 #include "tools/qxhost/records/UpdateLock.h"
@@ -28,7 +27,9 @@
 #include "tools/qxhost/session/UpdateState.h"
 #include "tools/qxhost/update/FirmwareFileArguments.h"
 #include "tools/qxhost/update/FirmwareFileName.h"
+#include "tools/qxhost/update/FirmwareSignature.h"
 #include "tools/qxhost/update/KeepRunningOnInterrupt.h"
+#include "tools/qxhost/update/LockStateRecord.h"
 #include "tools/qxhost/update/ShutdownInhibitor.h"
 #include "tools/qxhost/update/UpdateAdvice.h"
 
@@ -45,13 +46,6 @@ constexpr std::chrono::milliseconds kPollInterval{200};
 
 constexpr const char kInhibitReason[] =
     "The controller's firmware is being written; powering off now may leave it without working firmware.";
-
-std::string SignalNote(int number) {
-  const char* name = sigabbrev_np(number);
-  return std::string("qxhost: SIG") + (name != nullptr ? name : "?") +
-         " received, but a firmware write cannot be stopped safely; qxhost goes on until the controller has "
-         "finished, then reports the outcome. Do not power off.";
-}
 
 // The version the file carries, for the record; empty when it has none.
 std::string FileVersionOf(ItqSysFirmwareImage* image, ULONG size, const ControllerFacts& facts) {
@@ -81,6 +75,7 @@ class UpdateCommand final : public Command {
     arguments_.Configure(command);
     command.add_flag("--force", force_,
                      "install even the same or an older version, and update again while a reboot is pending");
+    signatureArguments_.Configure(command);
   }
 
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
@@ -94,7 +89,8 @@ class UpdateCommand final : public Command {
     try {
       return Update(session, output, item, file, lock, activity);
     } catch (const HostFailure& e) {
-      activity.Ended("refused", e.Code(), e.what());
+      // Once the write runs, nothing qxhost does is a refusal any more.
+      activity.Ended(writing_ ? "failed" : "refused", e.Code(), e.what());
       throw;
     }
   }
@@ -114,7 +110,10 @@ class UpdateCommand final : public Command {
     output.Know("installed_version", facts.installedVersion);
     output.Know("file_version", fileVersion);
     activity.SetVersions(fileVersion, facts.installedVersion);
+    const SignatureOutcome signature = JudgeImageSignature(image.get(), size, file, output);
+    activity.SetSignature(signature.Json(), !signature.Allows());
     activity.Started();
+    RefuseUnlessSignatureAllows(signature);
     if (!force_) {
       WarnWhileRebootPending(firmware, item);
       RefuseWhileRebootRecorded();
@@ -130,9 +129,10 @@ class UpdateCommand final : public Command {
     body["model"] = facts.model;
     body["installed_version"] = facts.installedVersion;
     body["file_version"] = fileVersion;
+    body["signature"] = signature.Json();
     if (!output.Json()) {
       output.Out() << "item:     " << item << " (" << facts.model << ", firmware " << facts.installedVersion
-                   << ")\nfile:     " << file << " (" << size << " bytes)\n"
+                   << ")\nfile:     " << file << " (" << size << " bytes)\nsigned:   " << signature.Line() << "\n"
                    << std::flush;
     }
 
@@ -143,13 +143,21 @@ class UpdateCommand final : public Command {
     const Clock::time_point start = Clock::now();
     UpdateStatus status;
     HRESULT updated = S_OK;
+    // Held until the outcome is recorded and reported; one that comes meanwhile is told after it.
+    KeepRunningOnInterrupt keepRunning;
+    const auto tellOfSignal = [&] {
+      if (const std::string note = keepRunning.TakeFirstNote(); !note.empty()) {
+        display.EndLine();
+        output.Err() << note << '\n' << std::flush;
+      }
+    };
+    LockStateRecord lockState(lock, output);
     {
       const ShutdownInhibitor inhibitor(kInhibitReason);
       if (!inhibitor.Held()) {
         output.Note("no shutdown inhibitor (" + inhibitor.Why() +
                     "); the update goes on: do not shut down or suspend this machine until it ends.");
       }
-      KeepRunningOnInterrupt keepRunning;
       display.Show(UpdatePhase::Beginning, Clock::duration::zero());
       hostapi::BStrHolder token;
       const HRESULT begun =
@@ -164,22 +172,15 @@ class UpdateCommand final : public Command {
                                          image.get());
       if (FAILED(updated))
         RefuseFile(UpdateStep::Update, "UpdateFirmware", updated, image.get(), size, facts, force_, output);
+      writing_ = updated == S_OK;
       body["hresult"] = HexOf(updated);
 
       status = QueryUpdateStatus(firmware, item);
       if (updated == S_OK) {
         // The write runs on the plug-in's thread; poll until it reports an outcome.
         const Clock::time_point writeStart = Clock::now();
-        bool told = false;
-        const auto tellOfSignal = [&] {
-          if (const int number = keepRunning.TakeSignal(); number != 0 && !told) {
-            display.EndLine();
-            output.Err() << SignalNote(number) << '\n' << std::flush;
-            told = true;
-          }
-        };
         while (status.state == kStateRunning) {
-          lock.SetState(status.state);
+          lockState.Set(status.state, display);
           display.Show(WritingPhase(Clock::now() - writeStart), Clock::now() - start);
           tellOfSignal();
           Pause(kPollInterval);
@@ -188,7 +189,7 @@ class UpdateCommand final : public Command {
         // One that came during the last pause was held off too.
         tellOfSignal();
       }
-      lock.SetState(status.state);
+      lockState.Set(status.state, display);
     }
     const Clock::duration elapsed = Clock::now() - start;
     if (updated == S_OK) display.Show(UpdatePhase::Finished, elapsed);
@@ -203,7 +204,7 @@ class UpdateCommand final : public Command {
       const std::uint8_t* bytes = nullptr;
       if (const std::string unkept =
               RecordUpdateToVerify(item, file, SUCCEEDED(image->GetBytes(&bytes)) ? bytes : nullptr, size,
-                                   facts.installedVersion, fileVersion, kSignatureNotChecked);
+                                   facts.installedVersion, fileVersion, signature.Json());
           !unkept.empty())
         output.Note("the update cannot be verified after the reboot: " + unkept);
     }
@@ -212,10 +213,21 @@ class UpdateCommand final : public Command {
                              : "failed",
                    applied || skipped ? updated : E_FAIL, status.message);
     const qxtools::ExitCode code = Report(output, std::move(body), skipped, status, elapsed);
+    tellOfSignal();
     if (!output.Out()) {
       output.Note("standard output is closed; the outcome is kept in `qxhost history`.");
     }
     return code;
+  }
+
+  // Judged on the sealed copy: the bytes the plug-in will be handed.
+  SignatureOutcome JudgeImageSignature(ItqSysFirmwareImage* image, ULONG size, const std::string& file,
+                                       const Output& output) const {
+    const std::uint8_t* bytes = nullptr;
+    Check(image->GetBytes(&bytes), "GetBytes");
+    SignatureOutcome signature = JudgeSignature(bytes, size, file, signatureArguments_, output);
+    output.Know("signature", signature.Json());
+    return signature;
   }
 
   // An update after one that waits for its reboot, in any earlier process.
@@ -242,7 +254,13 @@ class UpdateCommand final : public Command {
   // marker the begin also takes the system's action lock. Refused with nobody
   // holding it, the lock service did not let this user in.
   static void RefuseBusyActionLock() {
-    if (!MarkerFilePresent()) return;
+    if (!nQxControllerSysApiExpert_16_2::ConfigurationMarkerPresent()) return;
+    if (const std::string missing = MissingActionLockFunction(); !missing.empty()) {
+      throw HostFailure(QX_E_FW_WRONG_STATE, qxtools::ExitCode::kRefused,
+                        "BeginFirmwareUpdate: the action-lock service lacks " + missing,
+                        "The action-lock service libSysLatch.so.5 lacks the function " + missing +
+                            ", so the plug-in refuses to update; install a complete lock service.");
+    }
     std::string holder;
     std::string problem;
     const ActionLockSeen seen = ProbeActionLock(holder, problem);
@@ -329,7 +347,9 @@ class UpdateCommand final : public Command {
   }
 
   FirmwareFileArguments arguments_;
+  SignatureArguments signatureArguments_;
   bool force_ = false;
+  bool writing_ = false;
 };
 
 }  // namespace

@@ -6,16 +6,20 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <string>
 
+#include "includes/hostkit/propbag/SystemAPIPropertyBagAccessor.h"
 #include "qx/util/Utf8.h"
 #include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/commands/WholeNumberOption.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/properties/PropertyReader.h"
-#include "tools/qxhost/properties/PropertyTags.h"
 #include "tools/qxhost/session/ItemChoice.h"
 
 namespace qxhost {
+
+using System = hostkit::SystemAPIPropertyBagAccessor;
 
 namespace {
 
@@ -92,7 +96,9 @@ class WatchCommand final : public Command {
     command.add_option("--interval", interval_, "seconds between samples")
         ->capture_default_str()
         ->check(SecondsInRange());
-    command.add_option("--count", count_, "number of samples; 0 watches until interrupted")->capture_default_str();
+    command.add_option("--count", count_, "number of samples; 0 watches until interrupted")
+        ->capture_default_str()
+        ->check(WholeNumberUpTo(std::numeric_limits<std::uint32_t>::max()));
   }
 
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
@@ -114,16 +120,17 @@ class WatchCommand final : public Command {
  private:
   static void Report(const Output& output, const std::string& item, std::uint32_t sample, ItqSysPropertyBag4* bag) {
     std::int32_t count = 0;
-    if (bag->Exists(tag::kSensorCount) == S_OK) Check(bag->GetInt(tag::kSensorCount, &count), "GetInt(sensor count)");
+    const ULONG countTag = System::kSensorCount.base;
+    if (bag->Exists(countTag) == S_OK) Check(bag->GetInt(countTag, &count), "GetInt(sensor count)");
     nlohmann::json sensors = nlohmann::json::array();
     const std::string time = UtcNow();
     std::string text = time + "  " + item;
     // The count may exceed what a list can hold; never read past the last index.
     for (std::int32_t i = 0; i < count && i <= 4094; ++i) {
       const auto index = static_cast<std::uint32_t>(i);
-      const Property name = ReadProperty(bag, tag::kSensorName + index);
-      const Property reading = ReadProperty(bag, tag::kSensorReading + index);
-      const Property state = ReadProperty(bag, tag::kSensorState + index);
+      const Property name = ReadProperty(bag, System::kSensorName.base + index);
+      const Property reading = ReadProperty(bag, System::kSensorReading.base + index);
+      const Property state = ReadProperty(bag, System::kSensorState.base + index);
       sensors.push_back({{"index", index}, {"name", name.value}, {"reading", reading.value}, {"state", state.value}});
       text += "  " + (name.value.is_string() ? name.value.get<std::string>() : name.text) + " " + reading.text +
               " (state " + state.text + ")";

@@ -7,14 +7,18 @@
 #include <map>
 #include <optional>
 
+#include "includes/hostkit/propbag/ControllerPropertyBagAccessor.h"
+#include "includes/hostkit/propbag/SystemAPIPropertyBagAccessor.h"
 #include "qx/util/Utf8.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/properties/PropertyReader.h"
-#include "tools/qxhost/properties/PropertyTags.h"
 #include "tools/qxhost/session/ItemChoice.h"
 #include "tools/qxhost/session/UpdateState.h"
 
 namespace qxhost {
+
+using Controller = hostkit::ControllerPropertyBagAccessor;
+using System = hostkit::SystemAPIPropertyBagAccessor;
 
 namespace {
 
@@ -77,52 +81,53 @@ void AddItem(PluginSession& session, const std::string& item, MetricsExposition&
   out.Add("qxcntsae_controller_info",
           "The controller's identity: maker, model, serial number, installed firmware and hardware revision.", 1,
           {{"item", item},
-           {"manufacturer", values.TextOr(tag::kManufacturer)},
-           {"model", values.TextOr(tag::kModel)},
-           {"serial_number", values.TextOr(tag::kSerialNumber)},
-           {"firmware_version", values.TextOr(tag::kFirmwareVersion)},
-           {"hardware_revision", values.TextOr(tag::kHardwareRevision)}});
-  if (const std::optional<std::string> module = values.Text(tag::kModuleName)) {
-    out.Add("qxcntsae_expansion_module_info", "The controller's expansion module and its firmware.", 1,
-            {{"item", item}, {"module", *module}, {"firmware_version", values.TextOr(tag::kModuleFirmware)}});
+           {"manufacturer", values.TextOr(System::kManufacturerName.base)},
+           {"model", values.TextOr(System::kModelName.base)},
+           {"serial_number", values.TextOr(System::kSerialNumber.base)},
+           {"firmware_version", values.TextOr(System::kFirmwareVersion.base)},
+           {"hardware_revision", values.TextOr(System::kHardwareRevision.base)}});
+  if (const std::optional<std::string> module = values.Text(Controller::kOptionalTextA.base)) {
+    out.Add(
+        "qxcntsae_expansion_module_info", "The controller's expansion module and its firmware.", 1,
+        {{"item", item}, {"module", *module}, {"firmware_version", values.TextOr(Controller::kOptionalTextB.base)}});
     // The controller gives the channel count as decimal text.
-    const std::string channels = values.TextOr(tag::kModuleChannels);
+    const std::string channels = values.TextOr(Controller::kOptionalNumberText.base);
     if (!channels.empty() && channels.size() <= 10 &&
         std::all_of(channels.begin(), channels.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       out.Add("qxcntsae_expansion_module_channels", "Channels of the controller's expansion module.",
               std::stod(channels), {{"item", item}});
     }
   }
-  if (const std::optional<double> state = values.Number(tag::kControllerState)) {
+  if (const std::optional<double> state = values.Number(Controller::kControllerState.base)) {
     out.Add("qxcntsae_controller_state", "The controller's own state number, as it reports it.", *state,
             {{"item", item}});
   }
 
-  const std::int64_t sensors = values.Count(tag::kSensorCount);
+  const std::int64_t sensors = values.Count(System::kSensorCount.base);
   for (std::int64_t i = 0; i < sensors; ++i) {
     const auto index = static_cast<std::uint32_t>(i);
-    const MetricLabels labels = {{"item", item}, {"sensor", values.TextOr(tag::kSensorName + index)}};
-    if (const std::optional<double> reading = values.Number(tag::kSensorReading + index)) {
+    const MetricLabels labels = {{"item", item}, {"sensor", values.TextOr(System::kSensorName.base + index)}};
+    if (const std::optional<double> reading = values.Number(System::kSensorReading.base + index)) {
       out.Add("qxcntsae_temperature_celsius", "The reading of the controller's temperature sensor.", *reading, labels);
     }
-    if (const std::optional<double> state = values.Number(tag::kSensorState + index)) {
+    if (const std::optional<double> state = values.Number(System::kSensorState.base + index)) {
       out.Add("qxcntsae_sensor_state",
               "The sensor's state as the controller judges it: 0 good, 3 critical, -1 unknown.", *state, labels);
     }
   }
 
-  const std::int64_t records = values.Count(tag::kRecordCount);
+  const std::int64_t records = values.Count(Controller::kRecordCount.base);
   for (std::int64_t i = 0; i < records; ++i) {
     const auto index = static_cast<std::uint32_t>(i);
-    const std::string device = values.TextOr(tag::kRecordDevice + index);
+    const std::string device = values.TextOr(Controller::kRecordText1.base + index);
     out.Add("qxcntsae_storage_info", "One storage device of the controller: its name, type and model.", 1,
             {{"item", item},
              {"device", device},
-             {"name", values.TextOr(tag::kRecordName + index)},
-             {"type", values.TextOr(tag::kRecordType + index)},
-             {"model", values.TextOr(tag::kRecordModel + index)}});
+             {"name", values.TextOr(Controller::kRecordText3.base + index)},
+             {"type", values.TextOr(Controller::kRecordText2.base + index)},
+             {"model", values.TextOr(Controller::kRecordText4.base + index)}});
     // The plug-in already publishes the device sizes in bytes.
-    if (const std::optional<double> size = values.Number(tag::kRecordSize + index)) {
+    if (const std::optional<double> size = values.Number(Controller::kRecordSize.base + index)) {
       out.Add("qxcntsae_storage_device_size_bytes", "The size of one storage device of the controller.", *size,
               {{"item", item}, {"device", device}});
     }
@@ -132,9 +137,10 @@ void AddItem(PluginSession& session, const std::string& item, MetricsExposition&
     const char* name;
     const char* help;
   } totals[] = {
-      {tag::kStorageCapacity, "qxcntsae_storage_capacity_bytes", "The controller's storage, all devices together."},
-      {tag::kStorageUsed, "qxcntsae_storage_used_bytes", "The controller's storage in use."},
-      {tag::kStorageFree, "qxcntsae_storage_free_bytes", "The controller's storage free."},
+      {Controller::kRecordTotal.base, "qxcntsae_storage_capacity_bytes",
+       "The controller's storage, all devices together."},
+      {Controller::kRecordUsed.base, "qxcntsae_storage_used_bytes", "The controller's storage in use."},
+      {Controller::kRecordFree.base, "qxcntsae_storage_free_bytes", "The controller's storage free."},
   };
   for (const auto& total : totals) {
     if (const std::optional<double> kib = values.Number(total.tag)) {

@@ -59,6 +59,11 @@ void AddLastRun(const LastRun& run, const std::string& command, MetricsExpositio
     labels.emplace_back("file_version", run.fileVersion);
   }
   out.Add(prefix + "_info", "The last " + what + "'s outcome, as the history records it.", 1, std::move(labels));
+  if (command == "update" && !run.signature.empty()) {
+    out.Add("qxcntsae_last_update_signature_info",
+            "The signature verdict on the last firmware update's file and the key id it names.", 1,
+            {{"verdict", run.signature}, {"key_id", run.signatureKeyId}});
+  }
 }
 
 // Absent until an update has been checked after its reboot.
@@ -104,6 +109,10 @@ std::optional<LastRun> FindLastRun(const std::vector<nlohmann::json>& entries, c
     if (!HistoryText(entry, "file").empty()) run.file = HistoryText(entry, "file");
     if (!HistoryText(entry, "file_version").empty()) run.fileVersion = HistoryText(entry, "file_version");
     run.time = HistoryNumber(entry, "time");
+    if (const auto signature = entry.find("signature"); signature != entry.end() && signature->is_object()) {
+      run.signature = HistoryText(*signature, "verdict");
+      run.signatureKeyId = HistoryText(*signature, "key_id");
+    }
     if (end) {
       ended[at] = true;
       run.result = HistoryText(entry, "result");

@@ -11,7 +11,7 @@ namespace qxhost {
 
 // "0x80004005"
 std::string HexOf(HRESULT hr);
-// "0x0102E000"
+// "0x" and eight upper-case hex digits
 std::string HexTag(std::uint32_t tag);
 // "{57E08BAA-E6F6-4546-A2F3-5193FEF2E1E9}"
 std::string GuidText(const GUID& guid);

@@ -1,12 +1,14 @@
 #include "tools/qxhost/properties/ControllerFacts.h"
 
 #include "includes/hostkit/ComPtr.h"
+#include "includes/hostkit/propbag/SystemAPIPropertyBagAccessor.h"
 #include "qx/util/Utf8.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/properties/PropertyReader.h"
-#include "tools/qxhost/properties/PropertyTags.h"
 
 namespace qxhost {
+
+using System = hostkit::SystemAPIPropertyBagAccessor;
 
 namespace {
 
@@ -21,9 +23,10 @@ ControllerFacts ReadControllerFacts(PluginSession& session, const std::string& i
   Check(session.Expert()->GetItemProperties(qx::util::ToWide(item).c_str(), bag.put()), "GetItemProperties");
   if (!bag) throw HostFailure(E_POINTER, qxtools::ExitCode::kRefused, "GetItemProperties gave no bag");
   ControllerFacts facts;
-  facts.model = TextOf(ReadProperty(bag.get(), tag::kModel));
-  facts.installedVersion = TextOf(ReadProperty(bag.get(), tag::kFirmwareVersion));
-  if (bag->Exists(tag::kFilePattern) == S_OK) facts.filePattern = TextOf(ReadProperty(bag.get(), tag::kFilePattern));
+  facts.model = TextOf(ReadProperty(bag.get(), System::kModelName.base));
+  facts.installedVersion = TextOf(ReadProperty(bag.get(), System::kFirmwareVersion.base));
+  if (bag->Exists(System::kFirmwareFilePattern.base) == S_OK)
+    facts.filePattern = TextOf(ReadProperty(bag.get(), System::kFirmwareFilePattern.base));
   return facts;
 }
 

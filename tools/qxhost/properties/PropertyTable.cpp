@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "includes/hostkit/propbag/PublishedProperties.h"
 #include "tools/qxhost/output/TextFormat.h"
-#include "tools/qxhost/properties/PropertyTagNames.h"
 
 namespace qxhost {
 
@@ -14,9 +14,9 @@ std::vector<PropertyGroup> GroupProperties(const std::vector<Property>& properti
     if (groups.empty() || groups.back().base != base) {
       PropertyGroup group;
       group.base = base;
-      if (const TagName* known = FindTagName(base)) {
+      if (const hostkit::PublishedProperty* known = hostkit::FindPublishedProperty(base)) {
         group.name = known->name;
-        group.list = known->list;
+        group.list = known->shape == hostkit::TagShape::List;
         if (known->unit != nullptr) group.unit = known->unit;
       }
       groups.push_back(std::move(group));

@@ -23,6 +23,8 @@ const char* MessageId(JournalEvent event) {
       return "fc026a984d1d4eeeb7abb9f37f739d0f";
     case JournalEvent::kUpdateEnded:
       return "25b5c73bdf0742f5b2cac14bae5da6b8";
+    case JournalEvent::kUpdateSignatureRefused:
+      return "4130d7b223bd40b5b67c2696917aa4e5";
     case JournalEvent::kSelfTestStarted:
       return "ba49be5e1eb14147b48210379e5c2823";
     case JournalEvent::kSelfTestEnded:

@@ -10,9 +10,11 @@
 
 namespace qxhost {
 
+// kUpdateSignatureRefused ends an update whose file's signature did not let it begin.
 enum class JournalEvent {
   kUpdateStarted,
   kUpdateEnded,
+  kUpdateSignatureRefused,
   kSelfTestStarted,
   kSelfTestEnded,
   kUpdateVerified,    // after the reboot the controller runs the written version

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tools/common/UniqueFd.h"
+#include "tools/common/WriteAll.h"
 #include "tools/qxhost/records/StateFolders.h"
 #include "tools/qxhost/records/StateText.h"
 
@@ -57,7 +58,7 @@ int AppendHistory(const nlohmann::json& entry) {
   std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   // A writer killed mid-line left it open: end it, so this entry stays a line of its own.
   if (!EndsWithNewline(file.get(), status.st_size)) line.insert(line.begin(), '\n');
-  if (const int wrote = WriteAll(file.get(), line); wrote != 0) return wrote;
+  if (const int wrote = qxtools::WriteAll(file.get(), line); wrote != 0) return wrote;
   return ::fsync(file.get()) == 0 ? 0 : -errno;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "tools/common/UniqueFd.h"
+#include "tools/common/WriteAll.h"
 #include "tools/qxhost/records/StateFolders.h"
 #include "tools/qxhost/records/StateText.h"
 
@@ -43,7 +44,7 @@ std::string AddPackage() {
   if (list.find(std::string("\n") + kPackageName + "\n") != std::string::npos) return "";
   std::string line = std::string(kPackageName) + "\n";
   if (list.size() > 1 && list.back() != '\n') line = "\n" + line;
-  if (const int wrote = WriteAll(file.get(), line); wrote != 0) return FailureNote("write " + path, -wrote);
+  if (const int wrote = qxtools::WriteAll(file.get(), line); wrote != 0) return FailureNote("write " + path, -wrote);
   return "";
 }
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "source/ConfigurationMarker.h"
 #include "tools/common/ExitCode.h"
 #include "tools/qxhost/output/HostFailure.h"
-#include "tools/qxhost/records/MarkerFile.h"
 #include "tools/qxhost/records/StateFolders.h"
 #include "tools/qxhost/records/StateText.h"
 
@@ -54,14 +54,40 @@ std::string RecordText(const UpdateLockRecord& record) {
          "\n";
 }
 
-[[noreturn]] void PermissionFailure(int error, const std::string& step) {
+// Why root cannot use the lock at `path`, in the operator's words.
+std::string RootLockProblem(int error, const std::string& path) {
+  switch (error) {
+    case ELOOP:
+      return path + " is a symbolic link";
+    case EISDIR:
+      return path + " is a folder";
+    case ENOTDIR:
+      return "a folder on the way to " + path + " is not a folder";
+    case EROFS:
+      return path + " lies on a read-only file system";
+    case ENOSPC:
+    case EDQUOT:
+      return "the file system of " + path + " is full";
+    default:
+      return path + ": " + std::strerror(error);
+  }
+}
+
+[[noreturn]] void PermissionFailure(int error, const std::string& step, const std::string& path) {
+  if (::geteuid() == 0) {
+    // Root may open anything: the file or its folder is what is wrong.
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kFileError, step + ": " + std::strerror(error),
+                      "qxhost cannot use its update lock: " + RootLockProblem(error, path) +
+                          ". It must be a plain file in a writable folder; remove or repair it.");
+  }
   // Without the marker only root may update at all: say that, not the lock's folder.
-  const bool marker = MarkerFilePresent();
+  const bool marker = nQxControllerSysApiExpert_16_2::ConfigurationMarkerPresent();
   throw HostFailure(QX_E_URI_UNAUTHORIZED, qxtools::ExitCode::kRefused, step + ": " + std::strerror(error),
                     marker ? "qxhost cannot open its update lock; run it as root, or as a member of the group that "
                              "may write " +
                                  RunFolder() + " (on a test machine: qxlatch)."
-                           : "Without the marker file " + std::string(kMarkerFile) +
+                           : "Without the marker file " +
+                                 std::string(nQxControllerSysApiExpert_16_2::kConfigurationMarker) +
                                  " only root may update the firmware "
                                  "or run the self test; run qxhost as root (for example with sudo).");
 }
@@ -73,9 +99,9 @@ std::string UpdateLockPath() { return RunFolder() + "/update.lock"; }
 UpdateLock::UpdateLock(const std::string& command, const std::string& item, const std::string& file) {
   const std::string path = UpdateLockPath();
   if (const int made = MakeFolders(RunFolder(), kFolderMode); made != 0)
-    PermissionFailure(-made, "mkdir " + RunFolder());
+    PermissionFailure(-made, "mkdir " + RunFolder(), RunFolder());
   file_.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode));
-  if (!file_) PermissionFailure(errno, "open " + path);
+  if (!file_) PermissionFailure(errno, "open " + path, path);
   struct stat status {};
   if (::fstat(file_.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, "fstat " + path, path + " is not a plain file; remove it.");
@@ -84,7 +110,7 @@ UpdateLock::UpdateLock(const std::string& command, const std::string& item, cons
   request.l_type = F_WRLCK;
   request.l_whence = SEEK_SET;
   if (::fcntl(file_.get(), F_OFD_SETLK, &request) != 0) {
-    if (errno != EAGAIN && errno != EACCES) PermissionFailure(errno, "lock " + path);
+    if (errno != EAGAIN && errno != EACCES) PermissionFailure(errno, "lock " + path, path);
     UpdateLockRecord holder;
     const bool described = ParseRecord(ReadBounded(file_.get(), kMaxRecordBytes), holder);
     throw HostFailure(QX_E_FW_WRONG_STATE, qxtools::ExitCode::kBusy,
@@ -97,7 +123,11 @@ UpdateLock::UpdateLock(const std::string& command, const std::string& item, cons
   record_.item = item;
   record_.file = file;
   record_.started = static_cast<std::int64_t>(std::time(nullptr));
-  Write();
+  if (const int written = Write(); written != 0) {
+    throw HostFailure(E_FAIL, qxtools::ExitCode::kFileError, "write " + path + ": " + std::strerror(-written),
+                      "qxhost cannot write its update lock's record " + path + " (" + std::strerror(-written) +
+                          "); make room on that file system (or repair it) and try again.");
+  }
 }
 
 UpdateLock::~UpdateLock() {
@@ -107,18 +137,13 @@ UpdateLock::~UpdateLock() {
   }
 }
 
-void UpdateLock::SetState(std::int32_t state) {
-  if (record_.state == state) return;
+int UpdateLock::SetState(std::int32_t state) {
+  if (record_.state == state) return 0;
   record_.state = state;
-  Write();
+  return Write();
 }
 
-void UpdateLock::Write() {
-  if (const int written = Overwrite(file_.get(), RecordText(record_)); written != 0) {
-    throw HostFailure(E_FAIL, qxtools::ExitCode::kInternal,
-                      "write " + UpdateLockPath() + ": " + std::strerror(-written));
-  }
-}
+int UpdateLock::Write() { return Overwrite(file_.get(), RecordText(record_)); }
 
 UpdateLockView ReadUpdateLock() {
   UpdateLockView view;

@@ -42,11 +42,12 @@ class UpdateLock {
   UpdateLock(const UpdateLock&) = delete;
   UpdateLock& operator=(const UpdateLock&) = delete;
 
-  // Rewrites the record with the state the item is in now.
-  void SetState(std::int32_t state);
+  // Rewrites the record with the state the item is in now: 0, or -errno when
+  // the record could not be written (the kernel lock stays held all the same).
+  int SetState(std::int32_t state);
 
  private:
-  void Write();
+  int Write();
 
   qxtools::UniqueFd file_;
   UpdateLockRecord record_;

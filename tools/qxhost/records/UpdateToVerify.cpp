@@ -26,13 +26,23 @@ bool TextField(const nlohmann::json& parsed, const char* key, std::string& into)
   return true;
 }
 
+// The verdict object, with at least its state in words.
+bool SignatureField(const nlohmann::json& parsed, nlohmann::json& into) {
+  const auto found = parsed.find("signature");
+  if (found == parsed.end() || !found->is_object()) return false;
+  const auto verdict = found->find("verdict");
+  if (verdict == found->end() || !verdict->is_string()) return false;
+  into = *found;
+  return true;
+}
+
 }  // namespace
 
 std::string UpdateToVerifyPath() { return HistoryFolder() + "/update-to-verify.json"; }
 
 std::string RecordUpdateToVerify(const std::string& item, const std::string& file, const std::uint8_t* bytes,
                                  std::size_t size, const std::string& versionBefore, const std::string& targetVersion,
-                                 const std::string& signature) {
+                                 const nlohmann::json& signature) {
   const std::string bootId = ReadBootId();
   // Without the boot of the write, no later run could tell a reboot.
   if (bootId.empty()) return std::string("the boot id ") + kBootIdFile + " cannot be read";
@@ -73,7 +83,7 @@ ToVerifyRead ReadUpdateToVerify() {
   const bool whole =
       TextField(parsed, "item", record.item) && TextField(parsed, "file", record.file) &&
       TextField(parsed, "sha256", record.sha256) && TextField(parsed, "version_before", record.versionBefore) &&
-      TextField(parsed, "target_version", record.targetVersion) && TextField(parsed, "signature", record.signature) &&
+      TextField(parsed, "target_version", record.targetVersion) && SignatureField(parsed, record.signature) &&
       TextField(parsed, "boot_id", record.bootId) && written != parsed.end() && written->is_number_integer();
   // Without the item, the version or the boot, nothing can be judged.
   if (!whole || record.item.empty() || record.targetVersion.empty() || record.bootId.empty()) return read;

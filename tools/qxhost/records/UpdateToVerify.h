@@ -11,16 +11,13 @@
 
 namespace qxhost {
 
-// The verdict the update command gives until it checks signatures itself.
-inline constexpr const char kSignatureNotChecked[] = "not checked";
-
 struct UpdateToVerify {
   std::string item;
   std::string file;
   std::string sha256;  // of the bytes the plug-in got
   std::string versionBefore;
   std::string targetVersion;
-  std::string signature;     // the signature verdict, in words
+  nlohmann::json signature;  // the signature verdict, as the update's history entry keeps it
   std::int64_t written = 0;  // seconds since the epoch
   std::string bootId;        // the boot the image was written in
 };
@@ -31,7 +28,7 @@ std::string UpdateToVerifyPath();
 // else what failed.
 std::string RecordUpdateToVerify(const std::string& item, const std::string& file, const std::uint8_t* bytes,
                                  std::size_t size, const std::string& versionBefore, const std::string& targetVersion,
-                                 const std::string& signature);
+                                 const nlohmann::json& signature);
 
 enum class ToVerify {
   kNone,        // no record: nothing waits

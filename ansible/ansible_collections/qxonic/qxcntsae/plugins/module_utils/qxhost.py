@@ -37,16 +37,17 @@ VERIFY_OUTCOMES = {'verified': 'verified', 'not applied': 'not applied', 'waitin
                    'nothing to verify': 'nothing to verify'}
 VERIFICATION_STATES = ('none', 'waiting for the reboot', 'update awaits verification', 'record unreadable')
 
-# Property tags of the item, published by the plug-in (not by qxhost).
-TAG_MANUFACTURER = 0x01004000
-TAG_MODEL = 0x01006000
-TAG_SERIAL_NUMBER = 0x01007000
-TAG_SENSOR_READING = 0x0102E000
-TAG_FIRMWARE_VERSION = 0x0102F000
-TAG_FIRMWARE_FILE_PATTERN = 0x0104B000
-TAG_SENSOR_NAME = 0x01065000
-TAG_HARDWARE_REVISION = 0x01075000
-TAG_SENSOR_STATE = 0x01089000
+# The names qxhost --json props gives the item's properties (from the plug-in's
+# table of published properties); the facts are read by name, never by tag.
+PROPERTY_MANUFACTURER = 'manufacturer'
+PROPERTY_MODEL = 'model name'
+PROPERTY_SERIAL_NUMBER = 'serial number'
+PROPERTY_SENSOR_READING = 'sensor reading'
+PROPERTY_FIRMWARE_VERSION = 'firmware version'
+PROPERTY_FIRMWARE_FILE_PATTERN = 'firmware file pattern'
+PROPERTY_SENSOR_NAME = 'sensor name'
+PROPERTY_HARDWARE_REVISION = 'hardware revision'
+PROPERTY_SENSOR_STATE = 'sensor state'
 
 COMMON_OPTIONS = dict(
     qxhost_path=dict(type='str', default='qxhost'),
@@ -89,17 +90,6 @@ def _hresult(value):
     if isinstance(value, int):
         return '0x%08X' % (value & 0xFFFFFFFF)
     return _text(value, 32)
-
-
-def _tag(value):
-    if isinstance(value, bool):
-        return None
-    if isinstance(value, int):
-        return value
-    try:
-        return int(str(value), 0)
-    except ValueError:
-        return None
 
 
 def _word(value, words):
@@ -185,17 +175,17 @@ def expert(module):
 
 
 def _property_values(properties):
-    """Tag -> value for plain tags, tag -> [values] for lists."""
+    """Name -> value for plain properties, name -> [values] for lists."""
     values = {}
     for prop in _list(properties):
         prop = _dict(prop)
-        tag = _tag(prop.get('tag'))
-        if tag is None:
+        name = prop.get('name')
+        if not isinstance(name, str):
             continue
         if prop.get('list'):
-            values[tag] = [_dict(e).get('value') for e in _list(prop.get('elements'))]
+            values[name] = [_dict(e).get('value') for e in _list(prop.get('elements'))]
         else:
-            values[tag] = prop.get('value')
+            values[name] = prop.get('value')
     return values
 
 
@@ -209,9 +199,9 @@ def _number(value):
 def properties(module):
     result = run(module, 'props', _item_arguments(module))
     values = _property_values(result.doc.get('properties'))
-    names = _list(values.get(TAG_SENSOR_NAME))
-    readings = _list(values.get(TAG_SENSOR_READING))
-    states = _list(values.get(TAG_SENSOR_STATE))
+    names = _list(values.get(PROPERTY_SENSOR_NAME))
+    readings = _list(values.get(PROPERTY_SENSOR_READING))
+    states = _list(values.get(PROPERTY_SENSOR_STATE))
     sensors = []
     for i, name in enumerate(names):
         sensors.append(dict(index=i, name=_text(name),
@@ -219,12 +209,12 @@ def properties(module):
                             state=_number(states[i]) if i < len(states) else None))
     return result, dict(
         item=_text(result.doc.get('item')),
-        manufacturer=_text(values.get(TAG_MANUFACTURER)),
-        model=_text(values.get(TAG_MODEL)),
-        serial_number=_text(values.get(TAG_SERIAL_NUMBER)),
-        hardware_revision=_text(values.get(TAG_HARDWARE_REVISION)),
-        firmware_version=_text(values.get(TAG_FIRMWARE_VERSION)),
-        firmware_file_pattern=_text(values.get(TAG_FIRMWARE_FILE_PATTERN)),
+        manufacturer=_text(values.get(PROPERTY_MANUFACTURER)),
+        model=_text(values.get(PROPERTY_MODEL)),
+        serial_number=_text(values.get(PROPERTY_SERIAL_NUMBER)),
+        hardware_revision=_text(values.get(PROPERTY_HARDWARE_REVISION)),
+        firmware_version=_text(values.get(PROPERTY_FIRMWARE_VERSION)),
+        firmware_file_pattern=_text(values.get(PROPERTY_FIRMWARE_FILE_PATTERN)),
         sensors=sensors,
     )
 
@@ -285,10 +275,26 @@ def verify(module):
     )
 
 
-def check(module, path, force):
-    """The plug-in's acceptance check of a file: outcome 'accepted', 'skipped' or 'refused'."""
-    arguments = _item_arguments(module) + [path] + (['--force'] if force else [])
-    result = run(module, 'check', arguments)
+def _file_arguments(module, path, force, signing):
+    """[ITEM] FILE and the options; SIGNING: (signature path or None, allow_unsigned)."""
+    signature, allow_unsigned = signing
+    return (_item_arguments(module) + [path] + (['--force'] if force else []) +
+            (['--signature', signature] if signature else []) + (['--allow-unsigned'] if allow_unsigned else []))
+
+
+def signature_of(doc):
+    """The signature verdict qxhost judged the file by; None when it was not judged."""
+    signature = _dict(doc.get('signature'))
+    if not signature:
+        return None
+    return dict(verdict=_text(signature.get('verdict'), 64), key_id=_text(signature.get('key_id'), 32),
+                trusted_comment=_text(signature.get('trusted_comment')),
+                allowed_unsigned=signature.get('allowed_unsigned') is True)
+
+
+def check(module, path, force, signing=(None, False)):
+    """The plug-in's acceptance check of a file, the signature first: outcome 'accepted', 'skipped' or 'refused'."""
+    result = run(module, 'check', _file_arguments(module, path, force, signing))
     doc = result.doc
     return result, dict(
         outcome=_word(doc.get('outcome'), CHECK_OUTCOMES),
@@ -297,13 +303,13 @@ def check(module, path, force):
         hresult=_hresult(doc.get('hresult')),
         hresult_name=_text(doc.get('name'), 128),
         reason=_text(doc.get('reason')),
+        signature=signature_of(doc),
     )
 
 
-def update(module, path, force):
+def update(module, path, force, signing=(None, False)):
     """Writes the file: outcome 'applied', 'skipped' or 'failed' (None when qxhost refused before writing)."""
-    arguments = _item_arguments(module) + [path] + (['--force'] if force else [])
-    result = run(module, 'update', arguments)
+    result = run(module, 'update', _file_arguments(module, path, force, signing))
     doc = result.doc
     return result, dict(
         outcome=_word(doc.get('outcome'), UPDATE_OUTCOMES),
@@ -313,6 +319,7 @@ def update(module, path, force):
         message=_text(doc.get('message')),
         reboot_required=doc.get('reboot_required') is True,
         elapsed_seconds=_number(doc.get('elapsed_seconds')),
+        signature=signature_of(doc),
     )
 
 
