@@ -78,6 +78,15 @@ EXPECTED = {
     },
 }
 
+# After a "reboot" (a record from an earlier boot, /run emptied), per host: task status, outcome, last verdict
+# in the facts. qx-newer's record asks for a version its controller does not run.
+VERIFY_EXPECTED = {
+    'qx-older': ('changed', 'verified', 'verified'),
+    'qx-current': ('ok', 'nothing to verify', None),
+    'qx-newer': ('failed', 'not applied', 'not applied'),
+}
+EARLIER_BOOT = '00000000-0000-4000-8000-000000000001'
+
 failures = []
 
 
@@ -265,6 +274,35 @@ def check_facts(label, doc, qxhost, envs):
     return facts
 
 
+def reboot(root, target=None):
+    """What a reboot leaves of an update: its record under /var/lib, from another boot; /run emptied."""
+    path = os.path.join(root, 'var', 'lib', 'qxhost', 'update-to-verify.json')
+    with open(path) as f:
+        record = json.load(f)
+    record['boot_id'] = EARLIER_BOOT
+    if target:
+        record['target_version'] = target
+    with open(path, 'w') as f:
+        json.dump(record, f)
+    shutil.rmtree(os.path.join(root, 'run'))
+    os.makedirs(os.path.join(root, 'run', 'qxhost'))
+
+
+def check_verify(doc, rc):
+    verdicts = task_results(doc, 'Verify')
+    facts = task_results(doc, 'Read the controller')
+    for host, (status, outcome, last) in VERIFY_EXPECTED.items():
+        result = verdicts.get(host, {})
+        if status_of(result) != status or result.get('outcome') != outcome:
+            fail('verify: %s is %s/%s, expected %s/%s: %s' % (host, status_of(result), result.get('outcome'),
+                                                              status, outcome, result.get('msg')))
+        if status == 'failed' and 'not applied: expected 21.9.9f9' not in result.get('msg', ''):
+            fail('verify: %s fails without the verdict: %r' % (host, result.get('msg')))
+        verification = facts.get(host, {}).get('ansible_facts', {}).get('qxcntsae', {}).get('verification') or {}
+        if (verification.get('last') or {}).get('result') != last:
+            fail('verify: %s facts show the verification %r, expected %r' % (host, verification, last))
+    if rc != 0:
+        fail('verify: ansible exit code %d, expected 0 (the failure is ignored)' % rc)
 def check_signed_rollout(playbook_run, qxfw, work):
     """On a machine that trusts one key: check mode predicts the refusal of a file signed by another key, and a
     file signed by the trusted key, its signature copied beside it by the playbook, is applied."""
@@ -369,6 +407,12 @@ def main():
     if len(batches) != 2:
         fail('batches: %d batches ran, expected 2' % len(batches))
 
+    reboot(envs['qx-older']['QXHOST_ROOT'])
+    reboot(envs['qx-newer']['QXHOST_ROOT'], target='21.9.9f9')
+    verify = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'verify.yml')
+    rc, doc, _ = ansible_env.run_json([playbook_program, '-i', inventory, verify, '--limit',
+                                       ','.join(VERIFY_EXPECTED)], env, work)
+    check_verify(doc, rc)
     check_signed_rollout(playbook_run, qxfw, work)
 
     selftest = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'selftest.yml')

@@ -67,8 +67,8 @@ check_hardening() {
   [ "$checked" -ge 5 ] || fail "hardening-check saw $checked programs and libraries, not the plug-in, two tools and two stand-ins"
 }
 
-# check_metrics_files ROOT: the metrics service runs the qxhost installed beside it,
-# with its timer and the alert rules.
+# check_metrics_files ROOT: the metrics and verify services run the qxhost installed
+# beside them, with the metrics timer and the alert rules.
 check_metrics_files() {
   local root=$1 units="$1/lib/systemd/system"
   [ -f "$units/qxcntsae-metrics.timer" ] || fail "the metrics timer is missing"
@@ -77,6 +77,9 @@ check_metrics_files() {
   local installed=${root#"$scratch/root"}
   grep -qx "ExecStart=${installed:-/usr}/bin/qxhost metrics --textfile /var/lib/prometheus/node-exporter" \
     "$units/qxcntsae-metrics.service" || fail "the metrics service does not run the installed qxhost: $(grep ExecStart "$units/qxcntsae-metrics.service")"
+  [ -f "$units/qxcntsae-verify.service" ] || fail "the verify service is missing"
+  grep -qx "ExecStart=${installed:-/usr}/bin/qxhost verify" "$units/qxcntsae-verify.service" ||
+    fail "the verify service does not run the installed qxhost: $(grep ExecStart "$units/qxcntsae-verify.service")"
 }
 
 # check_lock_service_names PLUGIN: the names the plug-in looks up at run time are

@@ -157,6 +157,12 @@ TEST_F(SignedUpdate, EachSignatureCaseEndsAsThePolicySays) {
       EXPECT_EQ(recorded["signature"]["key_id"], machine->trusted->ToolKeyId());
       EXPECT_EQ(recorded["signature"]["trusted_comment"], kComment);
     }
+    // The check after the reboot keeps the same verdict with the applied update.
+    const std::string toVerify = host.StateRoot() + "/var/lib/qxhost/update-to-verify.json";
+    EXPECT_EQ(fs::exists(toVerify), row.exitCode == 0);
+    if (row.exitCode == 0) {
+      EXPECT_EQ(nlohmann::json::parse(qxtest::ReadFile(toVerify))["signature"], recorded["signature"]);
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include "tools/qxhost/records/RebootPending.h"
 #include "tools/qxhost/records/StateText.h"
 #include "tools/qxhost/records/UpdateLock.h"
+#include "tools/qxhost/records/UpdateToVerify.h"
 #include "tools/qxhost/session/ActionLockProbe.h"
 #include "tools/qxhost/session/FirmwareImageObject.h"
 #include "tools/qxhost/session/ItemChoice.h"
@@ -211,6 +212,12 @@ class UpdateCommand final : public Command {
           MarkRebootPending({item, shown, FileVersionOf(image.get(), size, facts),
                              static_cast<std::int64_t>(std::time(nullptr)), static_cast<std::int64_t>(::getpid())});
       if (!problems.empty()) output.Note("the pending reboot could not be recorded everywhere: " + problems);
+      const std::uint8_t* bytes = nullptr;
+      if (const std::string unkept =
+              RecordUpdateToVerify(item, file, SUCCEEDED(image->GetBytes(&bytes)) ? bytes : nullptr, size,
+                                   facts.installedVersion, fileVersion, signature.Json());
+          !unkept.empty())
+        output.Note("the update cannot be verified after the reboot: " + unkept);
     }
     activity.Ended(skipped   ? "skipped"
                    : applied ? "applied"

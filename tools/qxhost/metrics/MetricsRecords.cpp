@@ -4,6 +4,7 @@
 
 #include "tools/qxhost/records/History.h"
 #include "tools/qxhost/records/RebootPending.h"
+#include "tools/qxhost/records/Verification.h"
 
 namespace qxhost {
 
@@ -63,6 +64,17 @@ void AddLastRun(const LastRun& run, const std::string& command, MetricsExpositio
             "The signature verdict on the last firmware update's file and the key id it names.", 1,
             {{"verdict", run.signature}, {"key_id", run.signatureKeyId}});
   }
+}
+
+// Absent until an update has been checked after its reboot.
+void AddVerification(const std::vector<nlohmann::json>& entries, MetricsExposition& out) {
+  const std::optional<LastVerification> last = FindLastVerification(entries);
+  if (!last) return;
+  out.Add("qxcntsae_last_update_verified",
+          "1 when the controller ran the written firmware after the last verified update's reboot, 0 when it did not.",
+          last->result == kVerified ? 1 : 0);
+  out.Add("qxcntsae_last_update_verified_timestamp_seconds",
+          "When qxhost verify last judged an update after its reboot.", static_cast<double>(last->time));
 }
 
 }  // namespace
@@ -136,6 +148,7 @@ std::string AddRecordMetrics(MetricsExposition& exposition) {
         AddLastRun(*run, command, exposition);
       }
     }
+    AddVerification(history.entries, exposition);
   }
   if (!problems.empty()) problems.resize(problems.size() - 2);
   return problems;

@@ -29,6 +29,10 @@ const char* MessageId(JournalEvent event) {
       return "ba49be5e1eb14147b48210379e5c2823";
     case JournalEvent::kSelfTestEnded:
       return "b5cb1a99dffb463eadd4d1c68f01945b";
+    case JournalEvent::kUpdateVerified:
+      return "05b2d6b1366c4aa19c1873a7423b7a3b";
+    case JournalEvent::kUpdateNotApplied:
+      return "94019fc959b04d70b12f0fee1fa30678";
   }
   return "";
 }

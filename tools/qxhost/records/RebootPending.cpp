@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "tools/common/AtomicFileWriter.h"
 #include "tools/common/WriteAll.h"
 #include "tools/qxhost/records/RecordFile.h"
 #include "tools/qxhost/records/StateFolders.h"
@@ -21,28 +19,14 @@ namespace {
 
 constexpr std::size_t kMaxPackageList = 64 * 1024;
 constexpr int kPublicFile = 0644;
-constexpr unsigned kFolderMode = 0755;
 
 std::string FailureNote(const std::string& what, int error) { return what + ": " + std::strerror(error) + "; "; }
 
-// Written aside and renamed, so a reader sees the old record or the new one.
 std::string WriteRecord(const PendingReboot& pending) {
-  if (const std::string folder = PrepareStateFolder(RunFolder(), kFolderMode); !folder.empty()) return folder + "; ";
-  // Only a regular file is ever replaced.
-  struct stat present {};
-  if (::lstat(RebootPendingPath().c_str(), &present) == 0 && !S_ISREG(present.st_mode)) {
-    return RebootPendingPath() + " is not a regular file; ";
-  }
-  const std::string text = PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  qxtools::AtomicFileOptions options;
-  options.overwrite = true;
-  options.mode = kPublicFile;
-  try {
-    qxtools::WriteFileAtomically(RebootPendingPath(), text, options);
-  } catch (const qxtools::FileWriteError& e) {
-    return std::string(e.what()) + "; ";
-  }
-  return "";
+  const std::string problem =
+      ReplaceRecord(RunFolder(), RebootPendingPath(),
+                    PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  return problem.empty() ? problem : problem + "; ";
 }
 
 std::string TouchRebootRequired() {

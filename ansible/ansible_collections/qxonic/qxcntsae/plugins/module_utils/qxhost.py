@@ -33,6 +33,9 @@ EXIT_BUSY = 7
 # The outcome words the modules use; qxhost's own words are mapped to these in check() and update().
 CHECK_OUTCOMES = {'accepted': 'accepted', 'skipped': 'skipped', 'refused': 'refused'}
 UPDATE_OUTCOMES = {'applied': 'applied', 'skipped': 'skipped', 'failed': 'failed'}
+VERIFY_OUTCOMES = {'verified': 'verified', 'not applied': 'not applied', 'waiting for the reboot': 'waiting for the reboot',
+                   'nothing to verify': 'nothing to verify'}
+VERIFICATION_STATES = ('none', 'waiting for the reboot', 'update awaits verification', 'record unreadable')
 
 # The names qxhost --json props gives the item's properties (from the plug-in's
 # table of published properties); the facts are read by name, never by tag.
@@ -234,6 +237,41 @@ def status(module):
         pending_reboot=None if pending is None else dict(
             file=_text(pending.get('file')), version=_text(pending.get('version')),
             since=_number(pending.get('since'))),
+        verification=_verification(doc.get('verification')),
+    )
+
+
+def _verification(value):
+    """status's view of the check after the reboot: its state and the last verdict, or None from an older qxhost."""
+    if not isinstance(value, dict):
+        return None
+    state = value.get('state')
+    last = value.get('last')
+    last = _dict(last) if last is not None else None
+    return dict(
+        state=state if state in VERIFICATION_STATES else None,
+        last=None if last is None else dict(
+            result=_word(last.get('result'), VERIFY_OUTCOMES), item=_text(last.get('item')),
+            file=_text(last.get('file')), expected_version=_text(last.get('expected_version')),
+            running_version=_text(last.get('running_version')), time=_number(last.get('time')),
+            superseded=last.get('superseded') is True),
+    )
+
+
+def verify(module):
+    """After the reboot: outcome 'verified', 'not applied', 'waiting for the reboot' or 'nothing to verify'."""
+    result = run(module, 'verify')
+    doc = result.doc
+    update = _dict(doc.get('update'))
+    running = doc.get('running_version')
+    return result, dict(
+        outcome=_word(doc.get('outcome'), VERIFY_OUTCOMES),
+        item=_text(update.get('item')),
+        file=_text(update.get('file')),
+        version_before=_text(update.get('version_before')),
+        target_version=_text(update.get('target_version')),
+        running_version=_text(running) if isinstance(running, str) else None,
+        recorded=doc.get('recorded') is True,
     )
 
 
