@@ -220,14 +220,20 @@ TEST_F(QxhostFirmware, AFileNameThatIsNotUtf8IsCheckedAppliedAndRecorded) {
 TEST_F(QxhostFirmware, AHugeSparseFileItsStartRefusesIsRefusedWithoutACopy) {
   struct Row {
     const char* why;
-    std::string start;  // the file's first bytes; zeros follow
-    const char* reason;  // part of the reason every tool gives
+    std::string start;      // the file's first bytes; zeros follow
+    const char* reason;     // part of the reason every tool gives
+    const char* failedRule;  // one of the rules that fail
   };
+  const std::string header = "FileCRC::1\r\nFileFormat::4\r\nSupportedModelList::" + std::string(kModel) +
+                             "\r\nPackageVersion::21.8.0f1\r\n";
   const Row rows[] = {
-      {"zeros", "", "first 9 bytes"},
+      {"zeros", "", "first 9 bytes", "CheckFirstLine"},
       {"a header value over 4 KiB",
        "FileCRC::1\r\nFileFormat::4\r\nSupportedModelList::" + std::string(5000, 'M') + "\r\nPackageVersion::21.8.0f1\r\n",
-       "a header value is longer than 4096 bytes"},
+       "a header value is longer than 4096 bytes", "ParseHeader"},
+      {"a ByteCount past the end of the file",
+       header + "HardwareTarget::EmbeddedController\r\nByteCount::4294967295\r\n\r\nabc",
+       "does not match the checksum", "CheckSections"},
   };
   const auto limited = [&](const std::string& program, std::vector<std::string> args) {
     args.insert(args.begin(), {"-c", "ulimit -f 2048 && exec \"$0\" \"$@\"", program});
@@ -245,6 +251,11 @@ TEST_F(QxhostFirmware, AHugeSparseFileItsStartRefusesIsRefusedWithoutACopy) {
     if (report.is_object()) {
       EXPECT_EQ(report["verdict"].value("hresult", ""), "0x80040387") << inspected.out;
       EXPECT_TRUE(Contains(report["verdict"].value("reason", ""), row.reason)) << inspected.out;
+      bool failed = false;
+      for (const nlohmann::json& rule : report.value("rules", nlohmann::json::array())) {
+        failed = failed || (rule.value("rule", "") == row.failedRule && rule.value("outcome", "") == "failed");
+      }
+      EXPECT_TRUE(failed) << inspected.out;
       EXPECT_EQ(report.value("size", 0u), 0xFFFFFFFFu);
     }
 
