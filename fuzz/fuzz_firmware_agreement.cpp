@@ -5,13 +5,15 @@
 // payload inside the image and a version text that reads back.
 //
 // Input: one byte of flags (bit 0 force, bits 1-2 the installed version, bits
-// 3-4 how many of the next bytes come before "FileCRC::", at most 2), those
+// 3-4 how many of the next bytes come before "FileCRC::", at most 2, bits 5-7
+// the size of the pieces the rest of the file is read in), those
 // bytes, then everything after the FileCRC line. The target writes the FileCRC
 // the file needs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "status/QxErrException.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
+#include "tools/firmwarereport/FirmwareFileStart.h"
 
 namespace {
 
@@ -94,8 +97,50 @@ Ending Update(const std::vector<std::uint8_t>& image, const char* installed, boo
   return ending;
 }
 
-// A start shorter than most inputs, so that both sides of the decision are met.
+// A start shorter than most inputs, so that both sides of the decision are met;
+// longer ones reach into the header.
 constexpr std::uint32_t kStartLength = 16;
+
+// The image's bytes in pieces of `piece` bytes, as a file's are read.
+fw::FilePieces PiecesOf(const std::vector<std::uint8_t>& image, std::size_t piece) {
+  return [&image, piece](std::uint64_t offset, std::uint64_t length,
+                         const std::function<bool(const std::uint8_t*, std::size_t)>& take) {
+    while (length > 0) {
+      const std::size_t n = length < piece ? static_cast<std::size_t>(length) : piece;
+      if (!take(image.data() + offset, n)) return;
+      offset += n;
+      length -= n;
+    }
+  };
+}
+
+bool SameSections(const std::vector<fw::tFirmwareImage>& a, const std::vector<fw::tFirmwareImage>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].hardwareTarget != b[i].hardwareTarget || a[i].byteCount != b[i].byteCount || a[i].offset != b[i].offset) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Field by field.
+bool SameReport(const fw::FirmwareAcceptanceReport& a, const fw::FirmwareAcceptanceReport& b) {
+  if (a.rules.size() != b.rules.size()) return false;
+  for (std::size_t i = 0; i < a.rules.size(); ++i) {
+    if (a.rules[i].rule != b.rules[i].rule || a.rules[i].outcome != b.rules[i].outcome ||
+        a.rules[i].result != b.rules[i].result || a.rules[i].sentence != b.rules[i].sentence) {
+      return false;
+    }
+  }
+  const fw::FirmwareHeaderFields& x = a.header;
+  const fw::FirmwareHeaderFields& y = b.header;
+  return a.headerParsed == b.headerParsed && x.fileCrc == y.fileCrc && x.fileFormat == y.fileFormat &&
+         x.supportedModelList == y.supportedModelList && x.packageVersion == y.packageVersion &&
+         SameSections(x.images, y.images) && a.computedChecksum == b.computedChecksum &&
+         a.fileVersion == b.fileVersion && a.installedVersion == b.installedVersion && a.outcome == b.outcome &&
+         a.result == b.result && a.reason == b.reason;
+}
 
 }  // namespace
 
@@ -115,13 +160,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fw::EvaluateFirmwareImage(image.data(), static_cast<std::uint32_t>(image.size()), kModel, installed, force);
   Require(predicted.outcome == update.outcome);
   Require(predicted.result == update.result);
-  // What the tools decide from a file's start alone is what they decide from all of it.
+  // What the tools decide from a file's start and header, reading the rest in
+  // pieces, is what they decide from all of it.
   const auto imageSize = static_cast<std::uint32_t>(image.size());
-  const std::uint32_t length = imageSize < kStartLength ? imageSize : kStartLength;
-  if (const std::optional<fw::FirmwareAcceptanceReport> early =
-          fw::EvaluateFirmwareStart(image.data(), length, imageSize, kModel, installed, force)) {
-    Require(early->outcome == predicted.outcome && early->result == predicted.result &&
-            early->reason == predicted.reason && early->rules.size() == predicted.rules.size());
+  const std::size_t piece = 1 + (flags >> 5) * 5;
+  for (const std::uint32_t start : {kStartLength, imageSize / 2, imageSize - 1}) {
+    const std::uint32_t length = imageSize < start ? imageSize : start;
+    if (const std::optional<fw::FirmwareAcceptanceReport> early = fw::EvaluateFirmwareStart(
+            image.data(), length, imageSize, PiecesOf(image, piece), kModel, installed, force)) {
+      Require(early->outcome == fw::FirmwareAcceptanceOutcome::Refused);
+      Require(SameReport(*early, predicted));
+    }
   }
   return 0;
 }

@@ -71,6 +71,30 @@ FileToCopy::FileToCopy(const std::string& path, std::uint64_t maxSize)
   }
 }
 
+void FileToCopy::Read(std::uint64_t offset, std::uint64_t length, const Piece& take) const {
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk)));
+  while (length > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(length, piece.size()));
+    const ssize_t n = ::pread(file_.fd.get(), piece.data(), want, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Refuse("cannot read", path_);
+    if (n == 0) Changed(path_);
+    const auto got = static_cast<std::size_t>(n);
+    offset += got;
+    length -= got;
+    if (!take(piece.data(), got)) return;
+  }
+}
+
+void FileToCopy::ConfirmUnchanged() const {
+  struct stat now {};
+  if (::fstat(file_.fd.get(), &now) != 0) Refuse("cannot stat", path_);
+  if (now.st_size != file_.info.st_size || !SameTime(now.st_mtim, file_.info.st_mtim) ||
+      !SameTime(now.st_ctim, file_.info.st_ctim)) {
+    Changed(path_);
+  }
+}
+
 SealedFileCopy::SealedFileCopy(FileToCopy opened) {
   const std::string& path = opened.path_;
   const OpenedFile& file = opened.file_;
@@ -84,12 +108,7 @@ SealedFileCopy::SealedFileCopy(FileToCopy opened) {
   }
   std::uint8_t beyond = 0;
   if (ReadFully(file.fd.get(), &beyond, 1, path) != 0) Changed(path);
-  struct stat after {};
-  if (::fstat(file.fd.get(), &after) != 0) Refuse("cannot stat", path);
-  if (after.st_size != file.info.st_size || !SameTime(after.st_mtim, file.info.st_mtim) ||
-      !SameTime(after.st_ctim, file.info.st_ctim)) {
-    Changed(path);
-  }
+  opened.ConfirmUnchanged();
   if (expected == 0) return;
   if (::fcntl(memory_.get(), F_ADD_SEALS, kAllSeals) != 0) Refuse("cannot seal the copy of", path);
   void* sealed = ::mmap(nullptr, expected, PROT_READ, MAP_SHARED, memory_.get(), 0);

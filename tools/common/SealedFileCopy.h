@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,13 @@
 namespace qxtools {
 
 // A file opened for its copy, with its first bytes read: a caller may refuse it
-// on those, so a file refused anyway costs no copy of the rest.
+// on those, or on what it reads of the rest in pieces, so a file refused anyway
+// costs no copy.
 class FileToCopy {
  public:
-  static constexpr std::size_t kStartBytes = 4096;
+  // Enough for a header whose values reach the longest one a parser takes.
+  static constexpr std::size_t kStartBytes = 64 * 1024;
+  using Piece = std::function<bool(const std::uint8_t* data, std::size_t length)>;
 
   // Raises FileRefused when the file cannot be opened or read, is not a
   // regular file or holds more than maxSize bytes.
@@ -28,6 +32,13 @@ class FileToCopy {
   const std::uint8_t* start() const { return start_.data(); }
   std::size_t startSize() const { return start_.size(); }
   std::uint64_t size() const { return static_cast<std::uint64_t>(file_.info.st_size); }
+
+  // Hands the bytes [offset, offset + length) to `take` in pieces through one
+  // reused buffer, so memory stays the same whatever the length; stops early
+  // when `take` returns false. Raises FileRefused when they cannot all be read.
+  void Read(std::uint64_t offset, std::uint64_t length, const Piece& take) const;
+  // Raises FileRefused when the file changed since it was opened.
+  void ConfirmUnchanged() const;
 
  private:
   friend class SealedFileCopy;

@@ -77,11 +77,13 @@ FirmwareHeaderFields ReadFields(const cFwFileParser& header) {
 
 // One evaluation: the image, the controller's facts and what the rules found so far.
 struct Evaluation {
-  const std::uint8_t* data;
-  std::uint32_t size;
+  const std::uint8_t* data;  // the whole image, or bytes the parser reads as it reads the image
+  std::uint32_t size;        // the image's size
   const std::string& modelName;
   const std::string& installedVersion;
   bool force;
+  std::uint32_t parsedSize;      // how many bytes of `data` there are
+  const FileChecksum* checksum;  // null: `data` is the whole image
   cFwFileParser header;
   FirmwareAcceptanceReport report;
   std::uint32_t fileVersion = 0;  // set by CheckPackageVersion
@@ -166,7 +168,7 @@ std::string PassPresence(Evaluation& e) {
 std::string ExplainPresence(const Evaluation&, const RuleFailure&) { return "The image is empty."; }
 
 std::string PassHeader(Evaluation& e) {
-  ParseHeader(e.header, e.data, e.size);
+  ParseHeader(e.header, e.data, e.parsedSize);
   return std::string("The header and ") + std::to_string(ReadFields(e.header).images.size()) +
          " image section(s) were read.";
 }
@@ -188,7 +190,10 @@ void RecordHeader(Evaluation& e) {
   e.report.headerParsed = e.Passed("ParseHeader");
   e.report.header = ReadFields(e.header);
   const FirmwareHeaderFields& fields = e.fields();
-  if (!fields.fileCrc.empty()) e.report.computedChecksum = ComputeFileChecksum(fields.fileCrc, e.data, e.size);
+  if (!fields.fileCrc.empty()) {
+    e.report.computedChecksum = e.checksum != nullptr ? (*e.checksum)(fields.fileCrc)
+                                                      : ComputeFileChecksum(fields.fileCrc, e.data, e.size);
+  }
   std::uint32_t packed = 0;
   if (ParseFirmwareVersion(fields.packageVersion, packed)) e.report.fileVersion = packed;
 }
@@ -217,7 +222,14 @@ std::string ExplainModel(const Evaluation& e, const RuleFailure&) {
 }
 
 std::string PassChecksum(Evaluation& e) {
-  CheckChecksum(e.header, e.data, e.size);
+  if (e.checksum == nullptr) {
+    CheckChecksum(e.header, e.data, e.size);
+  } else {
+    // The rule's test, on the checksum read from the file.
+    const std::string& fileCrc = e.header.getFileCRC();
+    const std::optional<std::uint32_t>& checksum = e.report.computedChecksum;
+    if (!checksum || ReadAsStrtoul(fileCrc) != *checksum) QX_THROW(hostkit::FirmwareBadImageException);
+  }
   return "FileCRC " + ShownText(e.fields().fileCrc) + " matches the checksum.";
 }
 std::string ExplainChecksum(const Evaluation& e, const RuleFailure&) {
@@ -328,12 +340,11 @@ void RunRule(Evaluation& e, const RuleRow& row) {
   if (row.record != nullptr) row.record(e);
 }
 
-}  // namespace
-
-FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::uint32_t size,
-                                               const std::string& modelName, const std::string& installedVersion,
-                                               bool force) {
-  Evaluation e{data, size, modelName, installedVersion, force, cFwFileParser(), FirmwareAcceptanceReport(), 0, false};
+FirmwareAcceptanceReport Evaluate(const std::uint8_t* data, std::uint32_t size, std::uint32_t parsedSize,
+                                  const FileChecksum* checksum, const std::string& modelName,
+                                  const std::string& installedVersion, bool force) {
+  Evaluation e{data,  size,           modelName,       installedVersion, force, parsedSize, checksum,
+               cFwFileParser(), FirmwareAcceptanceReport(), 0,                false};
   std::uint32_t installed = 0;
   if (ParseFirmwareVersion(installedVersion, installed)) e.report.installedVersion = installed;
   for (const RuleRow& row : kRules) RunRule(e, row);
@@ -353,18 +364,19 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
   return std::move(report);
 }
 
-std::optional<FirmwareAcceptanceReport> EvaluateFirmwareStart(const std::uint8_t* start, std::uint32_t length,
-                                                              std::uint32_t size, const std::string& modelName,
-                                                              const std::string& installedVersion, bool force) {
-  // With more than 8 bytes the begin step reads only the first 9, and a refused
-  // first line leaves every later rule unreached: nothing else of the file shows.
-  if (start == nullptr || length >= size || length < qxfw::kFileCrcKeyLength) return std::nullopt;
-  try {
-    CheckFirstLine(start, length);
-    return std::nullopt;
-  } catch (const hostkit::HResultException&) {
-  }
-  return EvaluateFirmwareImage(start, length, modelName, installedVersion, force);
+}  // namespace
+
+FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::uint32_t size,
+                                               const std::string& modelName, const std::string& installedVersion,
+                                               bool force) {
+  return Evaluate(data, size, size, nullptr, modelName, installedVersion, force);
+}
+
+FirmwareAcceptanceReport EvaluateFirmwareParts(const std::uint8_t* parsed, std::uint32_t parsedSize,
+                                               std::uint32_t size, const FileChecksum& checksum,
+                                               const std::string& modelName, const std::string& installedVersion,
+                                               bool force) {
+  return Evaluate(parsed, size, parsedSize, &checksum, modelName, installedVersion, force);
 }
 
 }  // namespace nQxControllerSysApiExpert_16_2

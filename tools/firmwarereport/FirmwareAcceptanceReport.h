@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,11 +63,16 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
                                                const std::string& modelName, const std::string& installedVersion,
                                                bool force);
 
-// The same report for a file of `size` bytes when its first `length` bytes
-// already decide it: a first line that the begin step refuses, whatever
-// follows. None when the rest of the file is needed.
-std::optional<FirmwareAcceptanceReport> EvaluateFirmwareStart(const std::uint8_t* start, std::uint32_t length,
-                                                              std::uint32_t size, const std::string& modelName,
-                                                              const std::string& installedVersion, bool force);
+// The checksum a FileCRC text has to match, read from the file: none when the
+// file is shorter than its FileCRC line.
+using FileChecksum = std::function<std::optional<std::uint32_t>(const std::string& fileCrcText)>;
+
+// The same report for an image of `size` bytes that is not at hand whole:
+// `parsed` holds bytes on which the header parser reaches exactly what it
+// reaches on the image, and `checksum` reads the image's checksum.
+FirmwareAcceptanceReport EvaluateFirmwareParts(const std::uint8_t* parsed, std::uint32_t parsedSize,
+                                               std::uint32_t size, const FileChecksum& checksum,
+                                               const std::string& modelName, const std::string& installedVersion,
+                                               bool force);
 
 }  // namespace nQxControllerSysApiExpert_16_2

@@ -210,8 +210,7 @@ qxtools::ExitCode RunExamine(const ExamineOptions& options, const qxtools::Docum
   // A signature covers every byte, so only a file judged without a key is refused on its start alone.
   std::optional<FirmwareAcceptanceReport> report;
   if (options.key.empty()) {
-    report = fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()), size, model,
-                                       options.installed, options.force);
+    report = RefusedOnItsStart(opened, model, options.installed, options.force);
   }
   std::optional<qxsignature::SignatureVerdict> signature;
   if (!report) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "tools/firmwarereport/FirmwareFileStart.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace qxfwtool {
@@ -29,6 +30,11 @@ qxtools::FileToCopy OpenFileToCopy(const std::string& path) {
 
 qxtools::SealedFileCopy CopyFile(qxtools::FileToCopy file) {
   return AsToolError([&] { return qxtools::SealedFileCopy(std::move(file)); });
+}
+
+std::optional<nQxControllerSysApiExpert_16_2::FirmwareAcceptanceReport> RefusedOnItsStart(
+    const qxtools::FileToCopy& file, const std::string& model, const std::string& installed, bool force) {
+  return AsToolError([&] { return nQxControllerSysApiExpert_16_2::EvaluateFirmwareStart(file, model, installed, force); });
 }
 
 }  // namespace qxfwtool

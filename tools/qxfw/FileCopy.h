@@ -4,9 +4,11 @@
 // read first, so a file refused on that costs no copy.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tools/common/SealedFileCopy.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 
 namespace qxfwtool {
 
@@ -15,5 +17,9 @@ namespace qxfwtool {
 // any image can be (4 GiB - 1 bytes).
 qxtools::FileToCopy OpenFileToCopy(const std::string& path);
 qxtools::SealedFileCopy CopyFile(qxtools::FileToCopy file);
+// The report of a file refused on its start and its header, read without a
+// copy; none when the whole file is needed. Raises ToolError as CopyFile does.
+std::optional<nQxControllerSysApiExpert_16_2::FirmwareAcceptanceReport> RefusedOnItsStart(
+    const qxtools::FileToCopy& file, const std::string& model, const std::string& installed, bool force);
 
 }  // namespace qxfwtool

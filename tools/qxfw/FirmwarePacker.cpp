@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "includes/firmwareImageUtils.h"
-#include "tools/qxfw/StreamingChecksum.h"
+#include "tools/firmwarereport/StreamingChecksum.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace qxfwtool {

@@ -14,7 +14,7 @@
 #include "tools/common/RegularFile.h"
 #include "tools/qxfw/FirmwarePacker.h"
 #include "tools/qxfw/PackOutput.h"
-#include "tools/qxfw/StreamingChecksum.h"
+#include "tools/firmwarereport/StreamingChecksum.h"
 #include "tools/qxfw/ToolError.h"
 
 namespace qxfwtool {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "tests/firmware/acceptance/AcceptanceImages.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
+#include "tools/firmwarereport/FirmwareFileStart.h"
 
 namespace {
 
@@ -188,14 +190,39 @@ std::string Said(const fw::FirmwareAcceptanceReport& report) {
   return said;
 }
 
-// A file's start decides only a refused first line, and then says what the whole file's report says.
-TEST(FirmwareAcceptanceReport, TheStartAloneDecidesOnlyAFirstLineAndAsTheWholeFileDoes) {
+// The file's bytes from memory, in pieces small enough that a searched text
+// often lies across two of them.
+fw::FilePieces PiecesOf(const Image& image) {
+  return [&image](std::uint64_t offset, std::uint64_t length,
+                  const std::function<bool(const std::uint8_t*, std::size_t)>& take) {
+    while (length > 0) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, 7));
+      if (!take(image.data() + offset, n)) return;
+      offset += n;
+      length -= n;
+    }
+  };
+}
+
+Image Padded(Image image, std::size_t size) {
+  image.resize(size, 0);
+  return image;
+}
+
+Image Text(const std::string& text, std::size_t size) { return Padded(Image(text.begin(), text.end()), size); }
+
+// A file's start and header decide a refusal only as the whole file's report
+// says it; whatever may pass, or reads beyond them, is left to the whole file.
+TEST(FirmwareAcceptanceReport, TheStartAndTheHeaderDecideOnlyARefusalAndAsTheWholeFileDoes) {
   const Image valid = Build({});
   Image notFirmware(100000, 0);
   Image lateKey = notFirmware;
   std::copy(valid.begin(), valid.end(), lateKey.begin() + 5000);
   Image cutKey = valid;
   cutKey[8] = 'x';
+  const std::string tooLong(qxfw::kMaxValueLength + 1, 'M');
+  const std::string header = "FileCRC::1\r\nFileFormat::4\r\nSupportedModelList::QX A-1\r\nPackageVersion::21.8.0f1\r\n";
+  const std::string section = "HardwareTarget::EmbeddedController\r\nByteCount::";
   struct Row {
     const char* why;
     Image image;
@@ -207,14 +234,32 @@ TEST(FirmwareAcceptanceReport, TheStartAloneDecidesOnlyAFirstLineAndAsTheWholeFi
       {"the file far into it", lateKey, 4096, true},
       {"the key's last byte changed", cutKey, 9, true},
       {"a valid file", valid, 64, false},
+      {"a valid file with bytes after it", Padded(valid, 100000), 4096, false},
       {"a start of 8 bytes", notFirmware, 8, false},
       {"the whole file", notFirmware, static_cast<std::uint32_t>(notFirmware.size()), false},
+      {"a header value over the limit", Padded(Build(accepttest::WithModelList(tooLong.c_str())), 100000), 4096, true},
+      {"a header value over the limit, its line end past the start", Padded(Build(accepttest::WithModelList(tooLong.c_str())), 100000), 64, true},
+      {"a header value up to the limit past the start", Padded(Build(accepttest::WithModelList(tooLong.c_str() + 1)), 100000), 64, false},
+      {"a section value over the limit",
+       Padded(Build(accepttest::WithSections({fwtest::FwSection{tooLong, {}, "abc"}})), 100000), 65536, true},
+      {"a section value over the limit without its line end", Text(header + "HardwareTarget::" + tooLong + tooLong, 100000), 65536, true},
+      {"a header line without its line end", Text("FileCRC::1\r\nFileFormat::4", 100000), 4096, true},
+      {"a header key nowhere", Text("FileCRC::1\r\n", 100000), 4096, true},
+      {"a header key past the start", Text("FileCRC::1\r\n" + std::string(5000, ' ') + header, 100000), 4096, false},
+      {"no section", Text(header, 100000), 4096, true},
+      {"a ByteCount past the end", Text(header + section + "99999\r\n\r\nabc", 100000), 4096, true},
+      {"a ByteCount to the last byte", Text(header + section + "99700\r\n\r\nabc", 100000), 4096, false},
+      {"a ByteCount that is no number", Text(header + section + "x\r\n\r\nabc", 100000), 4096, true},
+      {"a ByteCount's digits up to the start's end", Text(header + section + "1234567", 100000),
+       static_cast<std::uint32_t>(header.size() + section.size() + 7), false},
+      {"a wrong checksum and no section", Text("FileCRC::7\r\nFileFormat::4\r\nSupportedModelList::QX B-2\r\n"
+                                               "PackageVersion::1.0.0f1\r\n", 100000), 4096, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     const auto size = static_cast<std::uint32_t>(row.image.size());
-    const std::optional<fw::FirmwareAcceptanceReport> early =
-        fw::EvaluateFirmwareStart(row.image.data(), row.startLength, size, "QX A-1", "21.7.0f1", false);
+    const std::optional<fw::FirmwareAcceptanceReport> early = fw::EvaluateFirmwareStart(
+        row.image.data(), row.startLength, size, PiecesOf(row.image), "QX A-1", "21.7.0f1", false);
     ASSERT_EQ(early.has_value(), row.decided);
     if (early) {
       EXPECT_EQ(Said(*early), Said(Evaluate(row.image)));

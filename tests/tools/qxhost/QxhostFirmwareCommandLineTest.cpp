@@ -214,37 +214,65 @@ TEST_F(QxhostFirmware, AFileNameThatIsNotUtf8IsCheckedAppliedAndRecorded) {
   EXPECT_TRUE(history["runs"][0].contains("ended")) << history.dump();
 }
 
-// A file its first bytes refuse costs no copy: each tool refuses a sparse file
-// of 4 GiB - 1 with a file size limit of 1 MiB, which any copy of it would pass.
+// A file its first bytes or its header refuse costs no copy: each tool refuses
+// a sparse file of 4 GiB - 1 with a file size limit of 1 MiB, which any copy of
+// it would pass, with the reason the whole file's report gives.
 TEST_F(QxhostFirmware, AHugeSparseFileItsStartRefusesIsRefusedWithoutACopy) {
-  const std::string file = host_.Path("sparse.bin");
-  { std::ofstream created(file); }
-  ASSERT_EQ(::truncate(file.c_str(), 0xFFFFFFFFLL), 0);
+  struct Row {
+    const char* why;
+    std::string start;      // the file's first bytes; zeros follow
+    const char* reason;     // part of the reason every tool gives
+    const char* failedRule;  // one of the rules that fail
+  };
+  const std::string header = "FileCRC::1\r\nFileFormat::4\r\nSupportedModelList::" + std::string(kModel) +
+                             "\r\nPackageVersion::21.8.0f1\r\n";
+  const Row rows[] = {
+      {"zeros", "", "first 9 bytes", "CheckFirstLine"},
+      {"a header value over 4 KiB",
+       "FileCRC::1\r\nFileFormat::4\r\nSupportedModelList::" + std::string(5000, 'M') + "\r\nPackageVersion::21.8.0f1\r\n",
+       "a header value is longer than 4096 bytes", "ParseHeader"},
+      {"a ByteCount past the end of the file",
+       header + "HardwareTarget::EmbeddedController\r\nByteCount::4294967295\r\n\r\nabc",
+       "does not match the checksum", "CheckSections"},
+  };
   const auto limited = [&](const std::string& program, std::vector<std::string> args) {
     args.insert(args.begin(), {"-c", "ulimit -f 2048 && exec \"$0\" \"$@\"", program});
     return host_.RunProgram("/bin/sh", args);
   };
-  const ProcessResult inspected = limited(QXFW_PATH, {"inspect", "--json", "--model", kModel, file});
-  EXPECT_EQ(inspected.exitCode, 5) << inspected.out << inspected.err;
-  const nlohmann::json report = inspected.Json();
-  EXPECT_TRUE(report.is_object());
-  if (report.is_object()) {
-    EXPECT_EQ(report["verdict"].value("hresult", ""), "0x80040387") << inspected.out;
-    EXPECT_EQ(report.value("size", 0u), 0xFFFFFFFFu);
-  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::string file = host_.Path("sparse.bin");
+    { std::ofstream(file, std::ios::trunc) << row.start; }
+    ASSERT_EQ(::truncate(file.c_str(), 0xFFFFFFFFLL), 0);
+    const ProcessResult inspected = limited(QXFW_PATH, {"inspect", "--json", "--model", kModel, file});
+    EXPECT_EQ(inspected.exitCode, 5) << inspected.out << inspected.err;
+    const nlohmann::json report = inspected.Json();
+    EXPECT_TRUE(report.is_object());
+    if (report.is_object()) {
+      EXPECT_EQ(report["verdict"].value("hresult", ""), "0x80040387") << inspected.out;
+      EXPECT_TRUE(Contains(report["verdict"].value("reason", ""), row.reason)) << inspected.out;
+      bool failed = false;
+      for (const nlohmann::json& rule : report.value("rules", nlohmann::json::array())) {
+        failed = failed || (rule.value("rule", "") == row.failedRule && rule.value("outcome", "") == "failed");
+      }
+      EXPECT_TRUE(failed) << inspected.out;
+      EXPECT_EQ(report.value("size", 0u), 0xFFFFFFFFu);
+    }
 
-  std::vector<std::string> runs = {"check"};
-  if (MayUpdate()) runs.push_back("update");
-  for (const std::string& command : runs) {
-    SCOPED_TRACE(command);
-    const ProcessResult run = limited(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "--json", command, file});
-    EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
-    const nlohmann::json body = run.Json();
-    if (!body.is_object()) continue;
-    const nlohmann::json& verdict = command == "check" ? body : body["error"];
-    EXPECT_EQ(verdict.value("hresult", ""), "0x80040387") << run.out;
-    if (command == "check") {
-      EXPECT_EQ(body.value("size", 0u), 0xFFFFFFFFu) << run.out;
+    std::vector<std::string> runs = {"check"};
+    if (MayUpdate()) runs.push_back("update");
+    for (const std::string& command : runs) {
+      SCOPED_TRACE(command);
+      const ProcessResult run = limited(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "--json", command, file});
+      EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+      const nlohmann::json body = run.Json();
+      if (!body.is_object()) continue;
+      const nlohmann::json& verdict = command == "check" ? body : body["error"];
+      EXPECT_EQ(verdict.value("hresult", ""), "0x80040387") << run.out;
+      if (command == "check") {
+        EXPECT_EQ(body.value("size", 0u), 0xFFFFFFFFu) << run.out;
+        EXPECT_TRUE(Contains(body.value("reason", ""), row.reason)) << run.out;
+      }
     }
   }
 }

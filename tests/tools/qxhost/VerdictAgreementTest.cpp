@@ -1,7 +1,9 @@
 // qxfw inspect --model, qxhost check and qxhost update against the simulated
 // controller, over every file of the acceptance table: the two tools that
 // judge a file predict what the real update does with it, with the same
-// HRESULT, and whatever the update did leaves the properties readable.
+// HRESULT, and whatever the update did leaves the properties readable. Each
+// file also once more with zeros after it, beyond the start the tools read
+// first, so that what they refuse on the start and the header agrees too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "source/features/firmware/FirmwareVersion.h"
 #include "tests/firmware/acceptance/AcceptanceCases.h"
 #include "tests/tools/qxhost/QxhostProcess.h"
+#include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 
 namespace {
 
@@ -62,6 +65,9 @@ std::string UpdateVerdict(const ProcessResult& run, std::string& hresult) {
   return outcome == "applied" ? "accepted" : outcome;
 }
 
+// More than the start the tools read before they copy a file.
+constexpr std::size_t kPadding = 80 * 1024;
+
 // The simulator's text values in its configuration syntax.
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -72,10 +78,19 @@ TEST(VerdictAgreement, InspectAndCheckPredictTheUpdateForEveryAcceptanceFile) {
   QxhostProcess host;
   host.SetEnv("SYSLATCH_DIR", host.Path("latch"));
   const std::string file = host.Path("fw.bin");
-  for (std::size_t i = 0; i < accepttest::kAcceptanceCaseCount; ++i) {
-    const AcceptanceCase& row = accepttest::kAcceptanceCases[i];
-    SCOPED_TRACE(row.name);
-    const accepttest::Image image = row.image();
+  for (std::size_t i = 0; i < 2 * accepttest::kAcceptanceCaseCount; ++i) {
+    const AcceptanceCase& row = accepttest::kAcceptanceCases[i % accepttest::kAcceptanceCaseCount];
+    const bool padded = i >= accepttest::kAcceptanceCaseCount;
+    SCOPED_TRACE(std::string(row.name) + (padded ? ", with zeros after it" : ""));
+    accepttest::Image image = row.image();
+    Outcome outcome = row.outcome;
+    if (padded) {
+      image.resize(image.size() + kPadding, 0);
+      outcome = nQxControllerSysApiExpert_16_2::EvaluateFirmwareImage(image.data(),
+                                                                      static_cast<std::uint32_t>(image.size()),
+                                                                      row.model, row.installed, row.force)
+                    .outcome;
+    }
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     // A fresh controller per row, with the row's model and installed version,
@@ -97,7 +112,7 @@ TEST(VerdictAgreement, InspectAndCheckPredictTheUpdateForEveryAcceptanceFile) {
       for (auto* args : {&inspect, &check, &update}) args->push_back("--force");
     }
 
-    const std::string expected = Word(row.outcome);
+    const std::string expected = Word(outcome);
     std::string updateResult;
     EXPECT_EQ(InspectVerdict(host.RunProgram(QXFW_PATH, inspect)), expected) << "qxfw inspect";
     const ProcessResult checked = host.Run(check);

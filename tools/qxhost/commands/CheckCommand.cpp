@@ -7,6 +7,7 @@
 #include "tools/common/FileNameText.h"
 #include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
+#include "tools/firmwarereport/FirmwareFileStart.h"
 #include "tools/qxhost/commands/Command.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/output/TextFormat.h"
@@ -152,11 +153,9 @@ class CheckCommand final : public Command {
   fw::FirmwareAcceptanceReport Judge(qxtools::FileToCopy opened, const std::string& file, const ControllerFacts& facts,
                                      const Output& output, SignatureOutcome& signature) const {
     const auto size = static_cast<std::uint32_t>(opened.size());
-    if (std::optional<fw::FirmwareAcceptanceReport> refused =
-            fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()), size, facts.model,
-                                      facts.installedVersion, force_)) {
-      return std::move(*refused);
-    }
+    std::optional<fw::FirmwareAcceptanceReport> refused;
+    ReadFirmwareFile([&] { refused = fw::EvaluateFirmwareStart(opened, facts.model, facts.installedVersion, force_); });
+    if (refused) return std::move(*refused);
     const ComPtr<ItqSysFirmwareImage> image = CopyFirmwareImage(std::move(opened));
     const std::uint8_t* bytes = nullptr;
     Check(image->GetBytes(&bytes), "GetBytes");

@@ -12,6 +12,7 @@
 #include "source/ConfigurationMarker.h"
 #include "tools/common/FileNameText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
+#include "tools/firmwarereport/FirmwareFileStart.h"
 #include "tools/qxhost/commands/Command.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/output/ProgressDisplay.h"
@@ -110,15 +111,23 @@ class UpdateCommand final : public Command {
     const std::optional<fw::FirmwareAcceptanceReport> refusedByStart = RefusedByStart(opened, file, facts);
     const ComPtr<ItqSysFirmwareImage> image =
         refusedByStart ? ComPtr<ItqSysFirmwareImage>() : CopyFirmwareImage(std::move(opened));
-    const std::string fileVersion = image ? FileVersionOf(image.get(), size, facts) : std::string();
+    const std::string fileVersion =
+        image ? FileVersionOf(image.get(), size, facts) : fw::ShownText(refusedByStart->header.packageVersion);
     output.Know("model", facts.model);
     output.Know("installed_version", facts.installedVersion);
     output.Know("file_version", fileVersion);
     activity.SetVersions(fileVersion, facts.installedVersion);
     if (refusedByStart) {
-      // Refused as the begin refuses it, which reads no more of it than its start.
+      // Refused as the begin or UpdateFirmware refuses it, on no more of it than they read.
       activity.Started();
-      Refuse(UpdateStep::Begin, refusedByStart->result, "BeginFirmwareUpdate");
+      if (refusedByStart->rules.front().outcome == fw::FirmwareRuleOutcome::Failed) {
+        Refuse(UpdateStep::Begin, refusedByStart->result, "BeginFirmwareUpdate");
+      }
+      if (!force_) {
+        WarnWhileRebootPending(firmware, item);
+        RefuseWhileRebootRecorded();
+      }
+      RefuseAsReported(UpdateStep::Update, "UpdateFirmware", refusedByStart->result, *refusedByStart, output);
     }
     const SignatureOutcome signature = JudgeImageSignature(image.get(), size, file, output);
     activity.SetSignature(signature.Json(), !signature.Allows());
@@ -241,13 +250,13 @@ class UpdateCommand final : public Command {
     return signature;
   }
 
-  // A file whose first bytes the begin refuses, once its name has passed: it costs no copy.
+  // A file whose start or header the plug-in refuses, once its name has passed: it costs no copy.
   std::optional<fw::FirmwareAcceptanceReport> RefusedByStart(const qxtools::FileToCopy& opened, const std::string& file,
                                                              const ControllerFacts& facts) const {
     if (facts.filePattern && !NameMatchesPattern(file, *facts.filePattern)) return std::nullopt;
-    return fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()),
-                                     static_cast<std::uint32_t>(opened.size()), facts.model, facts.installedVersion,
-                                     force_);
+    std::optional<fw::FirmwareAcceptanceReport> refused;
+    ReadFirmwareFile([&] { refused = fw::EvaluateFirmwareStart(opened, facts.model, facts.installedVersion, force_); });
+    return refused;
   }
 
   // An update after one that waits for its reboot, in any earlier process.
@@ -303,8 +312,16 @@ class UpdateCommand final : public Command {
                                       ULONG size, const ControllerFacts& facts, bool force, const Output& output) {
     const std::uint8_t* bytes = nullptr;
     if (hr == E_FAIL && SUCCEEDED(image->GetBytes(&bytes)) && bytes != nullptr) {
-      const fw::FirmwareAcceptanceReport report =
-          fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force);
+      RefuseAsReported(step, call, hr, fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force),
+                       output);
+    }
+    Refuse(step, hr, call);
+  }
+
+  // The report's failed rule explains a refusal the plug-in gives no reason for.
+  [[noreturn]] static void RefuseAsReported(UpdateStep step, const char* call, HRESULT hr,
+                                            const fw::FirmwareAcceptanceReport& report, const Output& output) {
+    if (hr == E_FAIL) {
       for (const fw::FirmwareRuleVerdict& verdict : report.rules) {
         if (verdict.outcome != fw::FirmwareRuleOutcome::Failed) continue;
         output.Know("file_check", {{"rule", verdict.rule}, {"sentence", verdict.sentence}});

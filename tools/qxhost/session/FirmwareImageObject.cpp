@@ -53,6 +53,8 @@ qxtools::FileToCopy OpenFirmwareFile(const std::string& path) {
   return AsHostFailure([&] { return qxtools::FileToCopy(path, std::numeric_limits<ULONG>::max()); });
 }
 
+void ReadFirmwareFile(const std::function<void()>& read) { AsHostFailure(read); }
+
 ComPtr<ItqSysFirmwareImage> CopyFirmwareImage(qxtools::FileToCopy file) {
   qxtools::SealedFileCopy copy = AsHostFailure([&] { return qxtools::SealedFileCopy(std::move(file)); });
   CQXComObject<FirmwareImageObject>* object = nullptr;

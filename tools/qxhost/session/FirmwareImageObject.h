@@ -4,6 +4,7 @@
 // meanwhile, and they live as long as the last reference.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,10 @@ class FirmwareImageObject : public virtual CQXComObjectRootEx<CQXComMultiThreadM
 // copy; raises HostFailure when the file cannot be read, is not a regular file
 // or is larger than an image count can say.
 qxtools::FileToCopy OpenFirmwareFile(const std::string& path);
+
+// Runs `read`, which reads the opened file, and raises HostFailure as
+// CopyFirmwareImage does when the file cannot be read or changed meanwhile.
+void ReadFirmwareFile(const std::function<void()>& read);
 
 // Copies the opened file and wraps it; raises HostFailure also when the file
 // changed while it was copied.

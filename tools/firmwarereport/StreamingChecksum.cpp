@@ -1,4 +1,4 @@
-#include "tools/qxfw/StreamingChecksum.h"
+#include "tools/firmwarereport/StreamingChecksum.h"
 
 #include "includes/crc32/Crc32Kernels.h"
 
