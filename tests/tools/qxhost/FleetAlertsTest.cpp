@@ -153,6 +153,16 @@ constexpr const char kFailedUpdateHistory[] =
     R"({"time":1700000160,"event":"end","run":"1-1","command":"update","item":"i1","pid":1,"file":"fw.bin","file_version":"22.0.0","result":"failed","hresult_name":"QX_E_UPDATE_FAILED"})"
     "\n";
 
+// An update let through unsigned, then found not applied after its reboot.
+constexpr const char kUnsignedUpdateHistory[] =
+    R"({"time":1700000100,"event":"start","run":"1-1","command":"update","item":"i1","pid":1,"file":"fw.bin","file_version":"22.0.0"})"
+    "\n"
+    R"({"time":1700000160,"event":"end","run":"1-1","command":"update","item":"i1","pid":1,"file":"fw.bin","file_version":"22.0.0","result":"applied","hresult_name":"S_OK","signature":{"verdict":"no signature","key_id":"","allowed_unsigned":true}})"
+    "\n";
+constexpr const char kNotAppliedHistory[] =
+    R"({"time":1700000900,"event":"end","run":"2-1-verify","command":"verify","item":"i1","file":"fw.bin","file_version":"22.0.0","running_version":"21.8.0f158","result":"not applied"})"
+    "\n";
+
 TEST_F(FleetAlerts, EveryBadStateFiresForItsHostAndAHealthyHostHasNone) {
   struct State {
     const char* host;
@@ -168,6 +178,8 @@ TEST_F(FleetAlerts, EveryBadStateFiresForItsHostAndAHealthyHostHasNone) {
       {"temperature-fault", "[faults]\n0x20013100 = -26934\n", "QxcntsaeValueUnavailable"},
       {"selftest-failed", "[selftest]\nresult = -26937\n", "QxcntsaeSelfTestFailed"},
       {"update-failed", "", "QxcntsaeUpdateFailed"},
+      {"update-unsigned", "", "QxcntsaeUpdateSignatureNotVerified"},
+      {"update-not-applied", "", "QxcntsaeUpdateUnverified"},
       {"update-too-long", "", "QxcntsaeUpdateRunningLong"},
       {"reboot-too-old", "", "QxcntsaeRebootPending"},
       {"no-driver", "", "QxcntsaeDriverMissing"},
@@ -183,6 +195,10 @@ TEST_F(FleetAlerts, EveryBadStateFiresForItsHostAndAHealthyHostHasNone) {
   EXPECT_NE(selftest.exitCode, 0) << selftest.out;
   WriteFile(fs::path(byName["update-failed"]->tool.StateRoot()) / "var/lib/qxhost/history.jsonl",
             kFailedUpdateHistory);
+  WriteFile(fs::path(byName["update-unsigned"]->tool.StateRoot()) / "var/lib/qxhost/history.jsonl",
+            kUnsignedUpdateHistory);
+  WriteFile(fs::path(byName["update-not-applied"]->tool.StateRoot()) / "var/lib/qxhost/history.jsonl",
+            std::string(kUnsignedUpdateHistory) + kNotAppliedHistory);
   WriteFile(byName["reboot-too-old"]->RunFolder() / "reboot-pending",
             R"({"item":"i1","file":"fw.bin","version":"22.0.0","since":1700000000,"pid":42})"
             "\n");
