@@ -15,11 +15,13 @@ import ansible_env  # noqa: E402
 COLLECTION = 'qxonic.qxcntsae'
 # module, options it must document, words its text rendering must show, its required arguments
 MODULES = [
-    ('qxcntsae_facts', {'qxhost_path', 'plugin', 'item'}, ['firmware_version', 'reboot_pending', 'sensors'], ''),
-    ('qxcntsae_firmware', {'qxhost_path', 'plugin', 'item', 'file', 'version', 'force'},
-     ['reboot_required', 'hresult_name', 'busy', 'retries'], 'file=/none.bin version=0'),
-    ('qxcntsae_selftest', {'qxhost_path', 'plugin', 'item', 'mode', 'force'}, ['passed', 'hresult_name', 'busy'],
-     ''),
+    ('qxcntsae_facts', {'qxhost_path', 'plugin', 'item'},
+     ['firmware_version', 'reboot_pending', 'sensors', 'present', 'reason', 'detail', 'qxhost_outcome'], ''),
+    ('qxcntsae_firmware', {'qxhost_path', 'plugin', 'item', 'file', 'version', 'force', 'qxfw_path'},
+     ['reboot_required', 'hresult_name', 'busy', 'retries', 'file_version', 'detail', 'qxhost_outcome',
+      'action_lock_holder', 'reboot pending'], 'file=/none.bin version=0'),
+    ('qxcntsae_selftest', {'qxhost_path', 'plugin', 'item', 'mode', 'force'},
+     ['passed', 'hresult_name', 'busy', 'detail', 'qxhost_outcome'], ''),
 ]
 
 failures = []
