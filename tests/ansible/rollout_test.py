@@ -121,6 +121,11 @@ EXPECTED = {
     'forced downgrade': {
         'qx-newer': ('changed', 'applied', {'reboot_required': True}),
     },
+    # The module itself on the busy host, where the rollout's self test stops it: qxhost update says busy.
+    'module alone': {
+        'qx-busy': ('failed', 'busy', {'busy': True, 'callback_retries_seen': 1, 'qxhost_rc': 7,
+                                       'hresult_name': 'QX_E_FW_WRONG_STATE'}),
+    },
     # Batches of two, the playbook's own failure limit: the batch with failures is the last one, and a host
     # failing its self test ends it before any host of the batch is written.
     'batches': {
@@ -532,6 +537,11 @@ def main():
     batches = [p for p in doc.get('plays', []) if p.get('tasks')]
     if len(batches) != 2:
         fail('batches: %d batches ran, expected 2' % len(batches))
+
+    alone = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'firmware.yml')
+    rc, doc, _ = ansible_env.run_json([playbook_program, '-i', inventory, alone, '--limit', 'qx-busy'], env, work)
+    check_run('module alone', doc, rc)
+    check_documented_fields('module alone', doc, returns)
 
     selftest = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'selftest.yml')
     rc, doc, _ = ansible_env.run_json([playbook_program, '-i', inventory, selftest], env, work)

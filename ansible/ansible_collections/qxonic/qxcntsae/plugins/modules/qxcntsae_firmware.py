@@ -211,12 +211,9 @@ def refuse_while_action_lock_held(module, base):
     result, lock = qxhost.locks(module)
     if not result.ok:
         module.warn('cannot ask who holds the action lock: %s' % qxhost.failure_message('qxhost locks', result))
-        return False
-    if not lock['blocks_update']:
-        return False
-    refuse(module, 'busy: another program holds the platform\'s action lock (%s); try again later' % lock['holder'],
-           'busy', hresult_name='QX_E_FW_WRONG_STATE', **dict(base, busy=True, action_lock_holder=lock['holder']))
-    return True
+    elif lock['blocks_update']:
+        refuse(module, 'busy: another program holds the platform\'s action lock (%s); try again later' % lock['holder'],
+               'busy', hresult_name='QX_E_FW_WRONG_STATE', **dict(base, busy=True, action_lock_holder=lock['holder']))
 
 
 def versions_diff(installed, target, path):
