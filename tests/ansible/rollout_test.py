@@ -211,6 +211,7 @@ def hold_action_lock(simulations, latch):
     obtain.restype = ctypes.c_int32
     strings = (caller_string(HOLDER.encode(), 1), caller_string(b'', 1), caller_string(b'', 4))
     granted = obtain(*(ctypes.byref(s) for s in strings))
+    del os.environ['SYSLATCH_DIR']
     if granted != 0:
         sys.exit('FAIL: the stand-in lock service did not grant the action lock: %d' % granted)
     return service, strings
