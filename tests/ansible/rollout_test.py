@@ -1,8 +1,7 @@
 #!/usr/bin/python3
 # The collection's example rollout playbook, run by ansible-playbook against local hosts,
 # each with its own simulated controller, simulator state file, qxhost records and action lock:
-#   rollout_test.py SOURCE_DIR QXHOST QXFW SIMULATIONS_DIR WORK_DIR
-import ctypes
+#   rollout_test.py SOURCE_DIR QXHOST QXFW SIMULATIONS_DIR WORK_DIR ACTION_LOCK_HOLDER
 import fcntl
 import json
 import os
@@ -188,33 +187,13 @@ def qxhost_with_marker(work, qxhost):
     return script
 
 
-class CallerString(ctypes.Structure):
-    """The lock service's callers' string: begin, end, end of capacity, terminated, from the C heap."""
-    _fields_ = [('begin', ctypes.c_void_p), ('end', ctypes.c_void_p), ('capacity_end', ctypes.c_void_p)]
-
-
-def caller_string(raw, unit):
-    libc = ctypes.CDLL(None)
-    libc.malloc.restype = ctypes.c_void_p
-    raw += b'\0' * unit
-    buffer = libc.malloc(len(raw))
-    ctypes.memmove(buffer, raw, len(raw))
-    return CallerString(buffer, buffer + len(raw) - unit, buffer + len(raw))
-
-
-def hold_action_lock(simulations, latch):
-    """Takes the platform's action lock through the stand-in service, as another program would; it lasts as long
-    as this process."""
-    os.environ['SYSLATCH_DIR'] = latch
-    service = ctypes.CDLL(os.path.join(simulations, 'syslatch', 'libSysLatch.so.5'))
-    obtain = service['_Z16ObtainActionLockRKN2qx4util10StringBaseIcwwEES4_RNS1_IwcwEE']
-    obtain.restype = ctypes.c_int32
-    strings = (caller_string(HOLDER.encode(), 1), caller_string(b'', 1), caller_string(b'', 4))
-    granted = obtain(*(ctypes.byref(s) for s in strings))
-    del os.environ['SYSLATCH_DIR']
-    if granted != 0:
-        sys.exit('FAIL: the stand-in lock service did not grant the action lock: %d' % granted)
-    return service, strings
+def hold_action_lock(holder, latch):
+    """Another program holding the platform's action lock through the stand-in service, until its input closes."""
+    process = subprocess.Popen([holder, HOLDER], env=dict(os.environ, SYSLATCH_DIR=latch), stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+    if process.stdout.readline().strip() != 'held':
+        sys.exit('FAIL: the stand-in lock service did not grant the action lock (exit %s)' % process.wait())
+    return process
 
 
 def update_earlier(qxhost, qxfw, work, env):
@@ -435,7 +414,7 @@ def check_no_controller(label, result, got):
 
 
 def main():
-    source, qxhost, qxfw, simulations, work = sys.argv[1:6]
+    source, qxhost, qxfw, simulations, work, holder = sys.argv[1:7]
     playbook_program = ansible_env.require('ansible-playbook')
     doc_program = ansible_env.require('ansible-doc')
     shutil.rmtree(work, ignore_errors=True)
@@ -458,7 +437,7 @@ def main():
         hosts[name] = {'ansible_connection': 'local', 'ansible_python_interpreter': '/usr/bin/python3',
                        'qx_environment': envs[name]}
         if 'action lock' in setup:
-            action_lock = hold_action_lock(simulations, envs[name]['SYSLATCH_DIR'])
+            held_elsewhere = hold_action_lock(holder, envs[name]['SYSLATCH_DIR'])
             hosts[name]['qx_qxhost'] = qxhost_with_marker(work, qxhost)
             hosts[name]['qx_qxfw'] = qxfw
     # A machine at the version needs no file.
@@ -551,7 +530,9 @@ def main():
 
     for fd in held:
         os.close(fd)
-    del action_lock
+    held_elsewhere.stdin.close()
+    if held_elsewhere.wait(timeout=30) != 0:
+        fail('the action-lock holder ended with %d' % held_elsewhere.returncode)
     if failures:
         print('%d check(s) failed' % len(failures), file=sys.stderr)
         return 1
