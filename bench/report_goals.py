@@ -82,26 +82,44 @@ def report_read_limit(m, crc, read):
 
 CONTENTION_ONE = "BM_GetItemPropertiesThreads/threads:1/iterations:1/manual_time"
 CONTENTION_EIGHT = "BM_GetItemPropertiesThreads/threads:8/iterations:1/manual_time"
+REFERENCE_ONE = "BM_InheritingMutexReference/threads:1/iterations:1/manual_time"
+REFERENCE_EIGHT = "BM_InheritingMutexReference/threads:8/iterations:1/manual_time"
 
 
-def report_contention(runs):
-    """8 callers against 1, and the slowest of the 8 against their mean: each the
-    median over separate process runs, whose one-caller figures differ."""
-    ratios, shares, ones, eights = [], [], [], []
+def eight_to_one(runs, one_name, eight_name):
+    """The 8/1 throughput ratio and both throughputs of every run that has them."""
+    ratios, ones, eights = [], [], []
     for m in runs:
-        one, eight = throughput_items(m, CONTENTION_ONE), throughput_items(m, CONTENTION_EIGHT)
-        share = counter(m, CONTENTION_EIGHT, "slowest_thread_share")
+        one, eight = throughput_items(m, one_name), throughput_items(m, eight_name)
         if one and eight:
             ratios.append(eight / one)
             ones.append(one)
             eights.append(eight)
-        if share is not None:
-            shares.append(share)
+    return ratios, ones, eights
+
+
+def report_contention(runs):
+    """8 callers against 1, set beside the same ratio of the reference (one
+    recursive priority-inheritance mutex held around a spin as long as a single
+    request), and the slowest of the 8 against their mean: each the median over
+    separate process runs, whose one-caller figures differ."""
+    ratios, ones, eights = eight_to_one(runs, CONTENTION_ONE, CONTENTION_EIGHT)
+    references, ref_ones, ref_eights = eight_to_one(runs, REFERENCE_ONE, REFERENCE_EIGHT)
+    shares = [s for s in (counter(m, CONTENTION_EIGHT, "slowest_thread_share") for m in runs) if s is not None]
+    holds = [h for h in (counter(m, REFERENCE_EIGHT, "hold_ns") for m in runs) if h is not None]
     runs_text = f"median of {len(ratios)} process runs"
-    line(f"Contention, 8 threads vs 1 ({runs_text})", statistics.median(ratios) if ratios else None, ">= 0.6x",
-         lambda r: r >= 0.6,
-         f"runs {' '.join(f'{r:.2f}' for r in ratios)}; 1 thread {statistics.median(ones):.0f}/s, "
-         f"8 threads {statistics.median(eights):.0f}/s in total" if ratios else "")
+    plug_in = statistics.median(ratios) if ratios else None
+    reference = statistics.median(references) if references else None
+    if plug_in is None or reference is None:
+        line(f"Contention, 8 threads vs 1 ({runs_text})", None, ">= the reference's ratio", lambda r: False)
+    else:
+        print(f"Contention, 8 threads vs 1 ({runs_text}): plug-in {plug_in:.4f}x, reference {reference:.4f}x "
+              f"(plug-in >= reference) {'PASS' if plug_in >= reference else 'FAIL'}")
+        print(f"  plug-in runs {' '.join(f'{r:.4f}' for r in ratios)}; 1 thread {statistics.median(ones):.0f}/s, "
+              f"8 threads {statistics.median(eights):.0f}/s in total")
+        print(f"  reference runs {' '.join(f'{r:.4f}' for r in references)}; 1 thread "
+              f"{statistics.median(ref_ones):.0f}/s, 8 threads {statistics.median(ref_eights):.0f}/s in total; "
+              f"held {statistics.median(holds):.0f} ns (the single-request median)")
     line(f"Contention, slowest of 8 threads vs their mean ({runs_text})",
          statistics.median(shares) if shares else None, ">= 0.5x", lambda r: r >= 0.5,
          f"runs {' '.join(f'{r:.2f}' for r in shares)}" if shares else "")

@@ -35,13 +35,27 @@ install(FILES ${CMAKE_SOURCE_DIR}/simulations/package/tmpfiles.conf DESTINATION 
 install(FILES ${CMAKE_SOURCE_DIR}/simulations/package/sysusers.conf DESTINATION lib/sysusers.d
   RENAME qxcntsae-simulated-controller.conf COMPONENT simulated)
 
-# The metrics service names qxhost where this install puts it: the prefix is known
-# only when installing (cpack installs below /usr, `cmake --install --prefix` elsewhere).
-set(qx_metrics_service ${CMAKE_BINARY_DIR}/packaging/systemd/qxcntsae-metrics.service)
+# The services name qxhost where this install puts it: the prefix is known only
+# when installing (cpack installs below /usr, `cmake --install --prefix` elsewhere).
+foreach(unit metrics verify)
+  set(qx_service ${CMAKE_BINARY_DIR}/packaging/systemd/qxcntsae-${unit}.service)
+  install(CODE "
+    set(QX_QXHOST \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qxhost\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/packaging/systemd/qxcntsae-${unit}.service.in\" \"${qx_service}\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE FILES \"${qx_service}\")
+    " COMPONENT tools)
+endforeach()
+# The folder of the keys an operator trusts to sign firmware files, shipped empty:
+# /etc/qxhost/trusted-keys.d below /usr (a package), below the prefix otherwise.
+set(qx_trusted_keys ${CMAKE_BINARY_DIR}/packaging/trusted-keys.d)
+file(MAKE_DIRECTORY ${qx_trusted_keys})
 install(CODE "
-  set(QX_METRICS_QXHOST \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/qxhost\")
-  configure_file(\"${CMAKE_SOURCE_DIR}/packaging/systemd/qxcntsae-metrics.service.in\" \"${qx_metrics_service}\" @ONLY)
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE FILES \"${qx_metrics_service}\")
+  set(qx_etc \"\${CMAKE_INSTALL_PREFIX}/etc\")
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(qx_etc /etc)
+  endif()
+  file(INSTALL DESTINATION \"\${qx_etc}/qxhost\" TYPE DIRECTORY FILES \"${qx_trusted_keys}\"
+    DIR_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   " COMPONENT tools)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/qxcntsae-metrics.timer DESTINATION lib/systemd/system
   COMPONENT tools)

@@ -38,7 +38,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_QXCNTSAE_DESCRIPTION "embedded-controller plug-in for the system-configuration host\nlibqxcntsae.so.1 presents the machine's embedded controller to the host:\nidentity, readings, self test and firmware update. It links the platform's\naction-lock service libSysLatch.so.5 and loads the controller driver\nlibqxcntdrv.so.1; neither is part of this package.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME qxcntsae-tools)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "qxcntsae (= ${CPACK_PACKAGE_VERSION}), ${qx_runtime_depends}, libsystemd0 (>= 252)")
+# The plug-in they load; the libraries they link (the C++ run time, libsystemd and
+# libsodium for the signatures) as dpkg-shlibdeps reads them from the binaries.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "qxcntsae (= ${CPACK_PACKAGE_VERSION})")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
 # Purging removes qxhost's records (dpkg wants the maintainer script under its own name).
 configure_file(${CMAKE_SOURCE_DIR}/packaging/qxcntsae-tools.postrm ${CMAKE_BINARY_DIR}/packaging/control-tools/postrm
   COPYONLY)

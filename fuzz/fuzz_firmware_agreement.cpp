@@ -1,8 +1,8 @@
 // The check tools predict an update: for any file that passes its checksum,
 // EvaluateFirmwareImage (what qxfw inspect and qxhost check report) ends as the
-// update's own steps do, run one after the other as the begin, UpdateFirmware
-// and the update thread run them; and an accepted file hands the driver a
-// payload inside the image.
+// update's own steps do, run one after the other as the begin and
+// UpdateFirmware run them; and an accepted file hands the driver a non-empty
+// payload inside the image and a version text that reads back.
 //
 // Input: one byte of flags (bit 0 force, bits 1-2 the installed version, bits
 // 3-4 how many of the next bytes come before "FileCRC::", at most 2), those
@@ -19,6 +19,7 @@
 #include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultException.h"
 #include "includes/hostkit/TranslateStatus.h"
+#include "qx/util/Utf8.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "status/QxErrException.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
@@ -73,13 +74,17 @@ Ending Update(const std::vector<std::uint8_t>& image, const char* installed, boo
       ending.outcome = fw::FirmwareAcceptanceOutcome::SkippedSameVersion;
       return ending;
     }
+    fw::CheckPayloadBounds(header, size);
+    // The driver's side: the thread hands it a payload inside the image, and
+    // never an empty one, which the controller fails.
     const fw::tFirmwareImage& first = header.getImages().front();
     const std::optional<std::uint64_t> count = fw::PayloadByteCount(first, size);
-    if (!count) {
-      ending.result = QX_E_FW_BAD_IMAGE;  // the thread ends in state 5, nothing written
-      return ending;
-    }
+    Require(count.has_value() && *count > 0);
     Require(first.offset <= size && *count <= size - first.offset);
+    // What the thread writes into the version attribute reads back as UTF-8.
+    const std::string& version = header.getPackageVersion();
+    Require(version.find('\0') == std::string::npos);
+    (void)qx::util::ToWide(version);
     ending.outcome = fw::FirmwareAcceptanceOutcome::Accepted;
   } catch (const hostkit::HResultException& e) {
     ending.result = e.Code();
@@ -88,6 +93,9 @@ Ending Update(const std::vector<std::uint8_t>& image, const char* installed, boo
   }
   return ending;
 }
+
+// A start shorter than most inputs, so that both sides of the decision are met.
+constexpr std::uint32_t kStartLength = 16;
 
 }  // namespace
 
@@ -107,5 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fw::EvaluateFirmwareImage(image.data(), static_cast<std::uint32_t>(image.size()), kModel, installed, force);
   Require(predicted.outcome == update.outcome);
   Require(predicted.result == update.result);
+  // What the tools decide from a file's start alone is what they decide from all of it.
+  const auto imageSize = static_cast<std::uint32_t>(image.size());
+  const std::uint32_t length = imageSize < kStartLength ? imageSize : kStartLength;
+  if (const std::optional<fw::FirmwareAcceptanceReport> early =
+          fw::EvaluateFirmwareStart(image.data(), length, imageSize, kModel, installed, force)) {
+    Require(early->outcome == predicted.outcome && early->result == predicted.result &&
+            early->reason == predicted.reason && early->rules.size() == predicted.rules.size());
+  }
   return 0;
 }

@@ -1,7 +1,8 @@
 // Key files and detached signature files of hostile make: each input is read as
 // both, then checked against one fixed trusted key over a fixed payload, so the
 // seeds (signed with that key) reach every verdict. Whatever parses keeps its
-// bounds; only a signature that really verifies is called verified.
+// bounds; only a signature that really verifies is called verified. The input
+// escaped as a trusted comment is shown is one line of printable text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "tools/signature/DetachedSignature.h"
+#include "tools/signature/PrintableText.h"
 #include "tools/signature/PublicKey.h"
 #include "tools/signature/SignatureFormatError.h"
 #include "tools/signature/VerifySignature.h"
@@ -51,9 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const auto* payload = reinterpret_cast<const std::uint8_t*>(kPayload.data());
-  const qxsignature::SignatureVerdict verdict = qxsignature::VerifySignature(payload, kPayload.size(), text, SeedKeys());
+  const qxsignature::SignatureVerdict verdict =
+      qxsignature::VerifySignature(payload, kPayload.size(), text, SeedKeys());
   Require((verdict.state == qxsignature::SignatureState::kMalformed) == !parsed);
   Require(verdict.verified() == verdict.reason.empty());
   if (verdict.verified()) Require(verdict.keyId == "3EB98655D2EAE5E0");
+
+  const std::string shown = qxsignature::PrintableText(text);
+  Require(shown.size() >= size && shown.size() <= 4 * size);
+  for (const char c : shown) Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
   return 0;
 }

@@ -2,7 +2,8 @@
 
 #include <cstring>
 #include <exception>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "qx/util/RaiseSiteLines.h"
 #include "status/QxErrException.h"
@@ -17,6 +18,14 @@ namespace {
 std::int32_t Checked(std::int32_t status, std::uint32_t line) {
   if (status < 0) qxerr::ThrowStatus(status, QX_HERE_AT(line), qxstatus::kMacroStatusName);
   return status;
+}
+
+// Any size the driver reports, up to 2^64-1: one the heap cannot give is
+// bad_alloc (out of memory at the boundary), never a length error.
+std::unique_ptr<char[]> ZeroedBuffer(std::uint64_t size) {
+  char* bytes = new (std::nothrow) char[size]();
+  if (bytes == nullptr) throw std::bad_alloc();
+  return std::unique_ptr<char[]>(bytes);
 }
 
 }  // namespace
@@ -50,10 +59,11 @@ void cCntDrvWrapper_ex::getAttributeUTF8(std::uint32_t attribute, std::string& v
       value.clear();  // nothing to read: the text is empty
       return;
     }
-    std::vector<char> buffer(size, '\0');
-    status = library_.getAttributeUTF8(controller_, attribute, buffer.data(), &size);
+    const std::unique_ptr<char[]> buffer = ZeroedBuffer(size);
+    std::uint64_t filled = size;
+    status = library_.getAttributeUTF8(controller_, attribute, buffer.get(), &filled);
     // The driver may leave out the NUL or report another size: never read past what we own.
-    if (status >= 0) value.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    if (status >= 0) value.assign(buffer.get(), strnlen(buffer.get(), size));
   }
   Checked(status, qxline::driver::kGetAttributeUTF8);
 }

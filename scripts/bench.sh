@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the benchmarks (RelWithDebInfo, no sanitizers) in build/bench, runs them with
 # interleaved repetitions and prints each performance goal with its measured ratio;
-# the contention benchmark runs in 5 processes of its own.
+# the contention benchmark and its reference run in 5 processes of their own.
 # Usage: scripts/bench.sh [repetitions]   (default 10)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +22,7 @@ run() {  # run EXECUTABLE OUTPUT_NAME [benchmark options...]
   "$build/bench/$bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@" >/dev/null
 }
-contention=BM_GetItemPropertiesThreads
+contention='BM_GetItemPropertiesThreads|BM_InheritingMutexReference'
 run crc32/bench_crc32 bench_crc32
 run propertybag/bench_propertybag bench_propertybag
 run expert/bench_expert_properties bench_expert_properties --benchmark_filter="-$contention"
@@ -31,7 +31,8 @@ run firmware/bench_firmware_file_copy bench_firmware_file_copy
 run firmware/bench_firmware_long_line bench_firmware_long_line
 run firmware/bench_firmware_pack_stream bench_firmware_pack_stream
 # The one-thread request figure follows each process's memory layout, so the
-# contention goals take the median over separate processes.
+# contention goals take the median over separate processes; each process measures
+# the reference (one inheritance mutex held as long as its own single request) too.
 for i in 1 2 3 4 5; do
   run expert/bench_expert_properties "contention-$i" --benchmark_filter="$contention"
 done

@@ -80,7 +80,13 @@ class cControllerDevice : public hostkit::Item, private iFirmwareUpdateOwner {
   // Firmware update steps (cControllerDeviceFirmware.cpp).
   // Stores a new token; raises FailException when one is still held.
   void CreateUpdateToken();
-  void ObtainActionLock();
+  // The id the service granted; raises FirmwareWrongStateException when it refuses.
+  qx::util::String ObtainActionLock();
+  // Makes a begin's grant the item's (the id is moved out of `obtained`).
+  void AdoptActionLock(qx::util::String& obtained);
+  // A failed begin's own grant, never the item's.
+  void GiveBackActionLock(const qx::util::String& obtained) noexcept;
+  bool HoldsActionLock();
   void CheckFirmwareFile(const std::string& fileType, IUnknown* image);
   void CheckUpdateRequest(const std::string& token);
   bool AcceptImage(IUnknown* image, bool force);
@@ -89,7 +95,7 @@ class cControllerDevice : public hostkit::Item, private iFirmwareUpdateOwner {
 
   tDriver driver_;
   bool published_ = false;
-  cControllerMutex propertyLock_{tInheritance::kOnRealtimeKernel};
+  cControllerMutex propertyLock_;
   cControllerMutex firmwareLock_;
   qx::util::String actionLockId_;
   cControllerMutex actionLockGuard_;

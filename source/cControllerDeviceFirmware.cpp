@@ -41,7 +41,10 @@ bool MayBeginFrom(std::int32_t state) {
 std::string cControllerDevice::BeginFirmwareUpdate(bool, std::uint32_t kind, const std::string& fileType, std::uint32_t,
                                                    IUnknown* image) {
   const bool marker = ConfigurationMarkerPresent();
-  if (marker) ObtainActionLock();
+  // This begin's own grant until the token is stored: a begin that fails gives
+  // back this one only, never the lock a held token or a running update owns.
+  qx::util::String obtained;
+  if (marker) obtained = ObtainActionLock();
   try {
     if (!marker && geteuid() != 0) throw hostkit::UriUnauthorizedException(DeviceSiteAt(site::kNotPermitted));
     if (kind != kFirmwareFileKind && kind != kFirmwareOtherKind) {
@@ -53,15 +56,16 @@ std::string cControllerDevice::BeginFirmwareUpdate(bool, std::uint32_t kind, con
     if (!token_.empty()) throw hostkit::FailException(DeviceSiteAt(site::kTokenHeld));
     if (!MayBeginFrom(updateState_)) throw hostkit::FirmwareWrongStateException(DeviceSiteAt(site::kBusyState));
     CreateUpdateToken();
+    if (marker) AdoptActionLock(obtained);
     SetFirmwareUpdateState(updatestate::kBegun, std::string(), kNoProgress);
     return token_;
   } catch (...) {
-    ReleaseActionLock();
+    if (!obtained.empty()) GiveBackActionLock(obtained);
     throw;
   }
 }
 
-void cControllerDevice::ObtainActionLock() {
+qx::util::String cControllerDevice::ObtainActionLock() {
   const cSysLatchBinding& service = cSysLatchBinding::Linked();
   if (const char* missing = service.Missing()) {
     hostkit::FirmwareWrongStateException refusal(DeviceSiteAt(site::kLockRefused));
@@ -69,16 +73,31 @@ void cControllerDevice::ObtainActionLock() {
     throw refusal;
   }
   const std::lock_guard<cControllerMutex> hold(actionLockGuard_);
-  const qx::util::String id(IdentifierText(NewIdentifier()));
+  qx::util::String id(IdentifierText(NewIdentifier()));
   const qx::util::String purpose;
   qx::util::WString answer;
   if (service.Obtain(id, purpose, answer) < 0) {
     throw hostkit::FirmwareWrongStateException(DeviceSiteAt(site::kLockRefused));
   }
-  // A second begin before the update: the older lock would otherwise stay
-  // with the service for good.
-  if (!actionLockId_.empty()) service.Remove(actionLockId_);
-  actionLockId_ = id;
+  return id;
+}
+
+// Runs with the new token stored, so no update owns an older id: one still
+// held is a lock whose token a refused UpdateFirmware gave up, and it would
+// otherwise stay with the service for good.
+void cControllerDevice::AdoptActionLock(qx::util::String& obtained) {
+  const std::lock_guard<cControllerMutex> hold(actionLockGuard_);
+  if (!actionLockId_.empty()) cSysLatchBinding::Linked().Remove(actionLockId_);
+  actionLockId_.swap(obtained);
+}
+
+void cControllerDevice::GiveBackActionLock(const qx::util::String& obtained) noexcept {
+  try {
+    const std::lock_guard<cControllerMutex> hold(actionLockGuard_);
+    cSysLatchBinding::Linked().Remove(obtained);
+  } catch (...) {
+    // As ReleaseActionLock: the answer is not used and nobody is there to tell.
+  }
 }
 
 void cControllerDevice::CheckFirmwareFile(const std::string& fileType, IUnknown* image) {
@@ -151,6 +170,15 @@ void cControllerDevice::CheckUpdateRequest(const std::string& token) {
     throw hostkit::FirmwareWrongStateException(DeviceSiteAt(site::kUpdateNotBegun));
   }
   if (token_.empty() || token_ != token) throw hostkit::InvalidArgException(DeviceSiteAt(site::kTokenMismatch));
+  // Where updates take the system's lock, none writes without it.
+  if (ConfigurationMarkerPresent() && !HoldsActionLock()) {
+    throw hostkit::FirmwareWrongStateException(DeviceSiteAt(site::kUpdateNotBegun));
+  }
+}
+
+bool cControllerDevice::HoldsActionLock() {
+  const std::lock_guard<cControllerMutex> hold(actionLockGuard_);
+  return !actionLockId_.empty();
 }
 
 bool cControllerDevice::AcceptImage(IUnknown* image, bool force) {
@@ -163,7 +191,10 @@ bool cControllerDevice::AcceptImage(IUnknown* image, bool force) {
     ValidateFirmwareImage(imageHeader_, bytes, count, modelName);
     const std::uint32_t fileVersion = CheckPackageVersion(imageHeader_);
     const std::string installedVersion = accessor_.GetString(kInstalledVersionTag);
-    return CompareWithInstalled(fileVersion, installedVersion, force);
+    if (CompareWithInstalled(fileVersion, installedVersion, force)) return true;
+    // Refused here, before anything starts, rather than by the thread after the host was told it began.
+    CheckPayloadBounds(imageHeader_, count);
+    return false;
   } catch (...) {
     SetFirmwareUpdateState(updatestate::kFailed, std::string(), kNoProgress);
     throw;

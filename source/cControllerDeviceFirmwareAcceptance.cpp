@@ -6,6 +6,8 @@
 #include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/TranslateStatus.h"
+#include "qx/util/Exception.h"
+#include "qx/util/Utf8.h"
 #include "source/ControllerRaiseSite.h"
 #include "status/QxErrException.h"
 
@@ -24,6 +26,20 @@ std::string_view WithoutModelPrefix(const std::string& text) {
   std::string_view view = text;
   if (view.substr(0, kModelPrefix.size()) == kModelPrefix) view.remove_prefix(kModelPrefix.size());
   return view;
+}
+
+// The update thread writes the PackageVersion text into the controller's
+// version attribute, and every later property request reads it back as UTF-8
+// up to its first NUL. A text that would not come back whole would make every
+// later request fail, with no way back through the plug-in.
+bool ReadsBackAsWritten(const std::string& text) {
+  if (text.find('\0') != std::string::npos) return false;
+  try {
+    qx::util::Utf8ToWideLength(text.data(), text.data() + text.size());
+  } catch (const qx::util::exception::Exception&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -85,8 +101,10 @@ void CheckSections(const cFwFileParser& header) {
 }
 
 std::uint32_t CheckPackageVersion(const cFwFileParser& header) {
+  const std::string& text = header.getPackageVersion();
+  if (!ReadsBackAsWritten(text)) QX_THROW(hostkit::FirmwareBadImageException);
   std::uint32_t version = 0;
-  if (!ParseFirmwareVersion(header.getPackageVersion(), version) || version == 0) {
+  if (!ParseFirmwareVersion(text, version) || version == 0) {
     QX_THROW(hostkit::FirmwareBadVersionException);
   }
   return version;

@@ -32,14 +32,16 @@ void CheckFileFormat(const cFwFileParser& header);
 void CheckModel(const cFwFileParser& header, const std::string& modelName);
 void CheckChecksum(const cFwFileParser& header, const std::uint8_t* data, std::uint32_t size);
 void CheckSections(const cFwFileParser& header);
-// The packed file version.
+// The packed file version. A text that the controller's version attribute
+// would not give back as written (not UTF-8, or holding a NUL) is a bad image.
 std::uint32_t CheckPackageVersion(const cFwFileParser& header);
 // True when the update is to be skipped: the installed version is the same
 // and force is off.
 bool CompareWithInstalled(std::uint32_t fileVersion, const std::string& installedVersion, bool force);
 
-// The thread's bounds guard as a rule: raises hostkit::FirmwareBadImageException
-// when PayloadByteCount of the first section is empty.
+// What the update thread would hand the driver, judged before it starts:
+// raises hostkit::FirmwareBadImageException when PayloadByteCount of the first
+// section is empty (no payload, or one reaching past the image).
 void CheckPayloadBounds(const cFwFileParser& header, std::uint32_t size);
 
 // The checksum a FileCRC text has to match: computeCrc32 over everything after

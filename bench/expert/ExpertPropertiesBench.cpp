@@ -3,16 +3,20 @@
 // the same properties. Each call is timed on its own, so the counters give the
 // median and the 99th percentile of single calls. The same request from 1 and from
 // 8 host threads on the one item gives the throughput under contention and the
-// share of the slowest thread.
+// share of the slowest thread, beside its reference: 1 and 8 threads taking one
+// recursive priority-inheritance mutex around a busy spin as long as a request.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -164,9 +168,11 @@ void BM_PlainMapCopyOfTheRequestBag(benchmark::State& state) {
   state.counters["properties"] = static_cast<double>(plain.size());
 }
 
-// Requests each caller completed in one window, all callers starting together.
-std::vector<std::uint64_t> CountsInWindow(e2e::PluginSession& session, int callers, std::chrono::milliseconds window,
-                                          std::chrono::duration<double>& elapsed, bool& failed) {
+// Requests each caller completed in one window, all callers starting together;
+// `request` answers false when it failed.
+std::vector<std::uint64_t> CountsInWindow(int callers, std::chrono::milliseconds window,
+                                          const std::function<bool()>& request, std::chrono::duration<double>& elapsed,
+                                          bool& failed) {
   std::vector<std::uint64_t> counts(static_cast<std::size_t>(callers), 0);
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
@@ -179,8 +185,7 @@ std::vector<std::uint64_t> CountsInWindow(e2e::PluginSession& session, int calle
       while (!go.load()) std::this_thread::yield();
       std::uint64_t done = 0;
       while (!stop.load(std::memory_order_relaxed)) {
-        ComPtr<ItqSysPropertyBag4> fresh;
-        if (session.GetItemProperties(e2e::kItemName, fresh) != S_OK) anyFailed = true;
+        if (!request()) anyFailed = true;
         // A request still running when the window closes does not count.
         if (!stop.load(std::memory_order_relaxed)) ++done;
       }
@@ -198,22 +203,17 @@ std::vector<std::uint64_t> CountsInWindow(e2e::PluginSession& session, int calle
   return counts;
 }
 
-// One session shared by every caller, as one host serves many. Each repetition is
-// one window; the counts per caller give the total throughput and show whether one
-// of them starves (slowest_thread_share: the slowest caller's count over the mean).
-void BM_GetItemPropertiesThreads(benchmark::State& state) {
+constexpr std::chrono::milliseconds kContentionWindow{250};
+
+// One benchmark iteration per window: total throughput and the slowest caller's share.
+void RunContentionWindows(benchmark::State& state, const std::function<bool()>& request) {
   const int callers = static_cast<int>(state.range(0));
-  qxsim_reset();
-  e2e::PluginSession session;
-  const ComPtr<ItqSysPropertyBag4> bag = FirstBag(state, session);
-  if (!bag) return;
   std::uint64_t total = 0;
   double slowestShare = 0;
   for (auto _ : state) {
     std::chrono::duration<double> elapsed{};
     bool failed = false;
-    const std::vector<std::uint64_t> counts =
-        CountsInWindow(session, callers, std::chrono::milliseconds(250), elapsed, failed);
+    const std::vector<std::uint64_t> counts = CountsInWindow(callers, kContentionWindow, request, elapsed, failed);
     if (failed) {
       state.SkipWithError("request failed");
       break;
@@ -225,6 +225,119 @@ void BM_GetItemPropertiesThreads(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(total));
   state.counters["slowest_thread_share"] = slowestShare;
+}
+
+// One session shared by every caller, as one host serves many. Each repetition is
+// one window; the counts per caller give the total throughput and show whether one
+// of them starves (slowest_thread_share: the slowest caller's count over the mean).
+void BM_GetItemPropertiesThreads(benchmark::State& state) {
+  qxsim_reset();
+  e2e::PluginSession session;
+  const ComPtr<ItqSysPropertyBag4> bag = FirstBag(state, session);
+  if (!bag) return;
+  RunContentionWindows(state, [&] {
+    ComPtr<ItqSysPropertyBag4> fresh;
+    return session.GetItemProperties(e2e::kItemName, fresh) == S_OK;
+  });
+}
+
+template <typename Call>
+std::chrono::nanoseconds MedianOf(Call&& call) {
+  constexpr int kSamples = 2001;
+  std::vector<std::chrono::nanoseconds> samples;
+  samples.reserve(kSamples);
+  for (int i = 0; i < kSamples; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    samples.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start));
+  }
+  std::nth_element(samples.begin(), samples.begin() + kSamples / 2, samples.end());
+  return samples[kSamples / 2];
+}
+
+// The median of single requests in this process, whose memory layout sets it;
+// the cost of reading the clock, which each sample pays once, taken out.
+std::chrono::nanoseconds SingleRequestMedian(e2e::PluginSession& session) {
+  const auto request = [&] {
+    ComPtr<ItqSysPropertyBag4> fresh;
+    benchmark::DoNotOptimize(session.GetItemProperties(e2e::kItemName, fresh));
+  };
+  // As long as a window, so the processor runs as it does in one.
+  const auto warmEnd = std::chrono::steady_clock::now() + kContentionWindow;
+  while (std::chrono::steady_clock::now() < warmEnd) request();
+  const std::chrono::nanoseconds median = MedianOf(request);
+  const std::chrono::nanoseconds clock = MedianOf([] {});
+  return median > clock ? median - clock : std::chrono::nanoseconds{0};
+}
+
+// A busy spin of a counted length, so that the clock's own cost does not
+// lengthen it: calibrated once against the clock over many rounds.
+class CalibratedSpin {
+ public:
+  explicit CalibratedSpin(std::chrono::nanoseconds length) {
+    constexpr std::uint64_t kCalibrationRounds = std::uint64_t{1} << 22;
+    const auto start = std::chrono::steady_clock::now();
+    Spin(kCalibrationRounds);
+    const double perRound = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                            static_cast<double>(kCalibrationRounds);
+    rounds_ = perRound > 0 ? static_cast<std::uint64_t>(static_cast<double>(length.count()) / perRound) : 0;
+  }
+  void operator()() const { Spin(rounds_); }
+
+ private:
+  static void Spin(std::uint64_t rounds) {
+    for (std::uint64_t i = 0; i < rounds; ++i) benchmark::DoNotOptimize(i);
+  }
+  std::uint64_t rounds_ = 0;
+};
+
+// A recursive priority-inheritance mutex, as every item lock is.
+class InheritingMutex {
+ public:
+  InheritingMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    ok_ = pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT) == 0 &&
+          pthread_mutex_init(&mutex_, &attributes) == 0;
+    pthread_mutexattr_destroy(&attributes);
+  }
+  InheritingMutex(const InheritingMutex&) = delete;
+  InheritingMutex& operator=(const InheritingMutex&) = delete;
+  ~InheritingMutex() {
+    if (ok_) pthread_mutex_destroy(&mutex_);
+  }
+  bool ok() const { return ok_; }
+  void lock() { pthread_mutex_lock(&mutex_); }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+
+ private:
+  pthread_mutex_t mutex_;
+  bool ok_ = false;
+};
+
+// The limit of the design: each request holds one inheritance lock for as long
+// as a request takes, so every handoff between callers goes through the kernel.
+void BM_InheritingMutexReference(benchmark::State& state) {
+  qxsim_reset();
+  std::chrono::nanoseconds hold{};
+  {
+    e2e::PluginSession session;
+    if (!FirstBag(state, session)) return;
+    hold = SingleRequestMedian(session);
+  }
+  InheritingMutex mutex;
+  if (!mutex.ok()) {
+    state.SkipWithError("no priority-inheritance mutex");
+    return;
+  }
+  const CalibratedSpin spin(hold);
+  RunContentionWindows(state, [&] {
+    const std::lock_guard<InheritingMutex> held(mutex);
+    spin();
+    return true;
+  });
+  state.counters["hold_ns"] = static_cast<double>(hold.count());
 }
 
 void BM_CloneOfTheSameBag(benchmark::State& state) {
@@ -242,5 +355,6 @@ BENCHMARK(BM_GetItemProperties);
 BENCHMARK(BM_CloneOfTheSameBag);
 BENCHMARK(BM_PlainMapCopyOfTheRequestBag);
 BENCHMARK(BM_GetItemPropertiesThreads)->ArgName("threads")->Arg(1)->Arg(8)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_InheritingMutexReference)->ArgName("threads")->Arg(1)->Arg(8)->Iterations(1)->UseManualTime();
 
 }  // namespace

@@ -105,6 +105,14 @@ QXSIM_EXPORT void qxsim_holdFirmwareUpdates(std::int32_t hold) { Sim().HoldFirmw
 
 QXSIM_EXPORT void qxsim_waitForHeldUpdates(std::uint32_t count) { Sim().WaitForHeldUpdates(count); }
 
+QXSIM_EXPORT void qxsim_holdReads(std::uint32_t attribute) { Sim().HoldReads(attribute); }
+
+QXSIM_EXPORT void qxsim_waitForHeldReads(std::uint32_t count) { Sim().WaitForHeldReads(count); }
+
+QXSIM_EXPORT void qxsim_reportTextSize(std::uint32_t attribute, std::uint64_t size) {
+  Sim().ReportTextSize(attribute, size);
+}
+
 QXSIM_EXPORT std::uint64_t qxsim_callCount(const char* function) {
   return function != nullptr ? Sim().CallCount(function) : 0;
 }

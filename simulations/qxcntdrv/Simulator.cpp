@@ -147,6 +147,10 @@ Status Simulator::GetAttributeUTF8(Handle controller, std::uint32_t attribute, c
   if (auto injected = Enter({"QXCNTDRV_getAttributeUTF8", attribute, buffer == nullptr, sizeIn, 0, zeroed}))
     return *injected;
   if (!IsOpen(controller) || size == nullptr) return kGeneralFailure;
+  if (reportedSize_ && reportedSize_->first == attribute && buffer == nullptr) {
+    *size = reportedSize_->second;
+    return kBufferTooSmall;
+  }
   const AttributeValue* value = Find(attribute, ValueKind::Text);
   if (value == nullptr) return kNotSupported;
   const std::uint64_t length = value->text.size();
@@ -162,8 +166,15 @@ Status Simulator::GetAttributeUTF8(Handle controller, std::uint32_t attribute, c
 }
 
 Status Simulator::GetAttributeU32(Handle controller, std::uint32_t attribute, std::uint32_t* value) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (auto injected = Enter({"QXCNTDRV_getAttributeU32", attribute, value == nullptr, 0, 0})) return *injected;
+  if (heldRead_ != 0 && attribute == heldRead_) {
+    const std::uint64_t generation = generation_;
+    ++heldReads_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return heldRead_ != attribute || generation_ != generation; });
+    --heldReads_;
+  }
   if (!IsOpen(controller) || value == nullptr) return kGeneralFailure;
   const AttributeValue* stored = Find(attribute, ValueKind::U32);
   if (stored == nullptr) return kNotSupported;
@@ -286,6 +297,8 @@ Status Simulator::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++generation_;
   holdUpdates_ = false;
+  heldRead_ = 0;
+  reportedSize_.reset();
   changed_.notify_all();
   Load();
   return configError_.problem.empty() ? 0 : kGeneralFailure;
@@ -368,6 +381,29 @@ void Simulator::HoldFirmwareUpdates(bool hold) {
   EnsureLoaded();
   holdUpdates_ = hold;
   changed_.notify_all();
+}
+
+void Simulator::HoldReads(std::uint32_t attribute) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  heldRead_ = attribute;
+  changed_.notify_all();
+}
+
+void Simulator::WaitForHeldReads(std::uint32_t count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  changed_.wait(lock, [&] { return heldReads_ >= count; });
+}
+
+void Simulator::ReportTextSize(std::uint32_t attribute, std::uint64_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureLoaded();
+  if (attribute == 0) {
+    reportedSize_.reset();
+  } else {
+    reportedSize_ = std::make_pair(attribute, size);
+  }
 }
 
 void Simulator::WaitForHeldUpdates(std::uint32_t count) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "simulations/qxcntdrv/FaultTable.h"
@@ -53,6 +54,10 @@ class Simulator {
   void SetTextWithoutNul(bool enabled);
   void HoldFirmwareUpdates(bool hold);
   void WaitForHeldUpdates(std::uint32_t count);
+  // 0 releases the held reads.
+  void HoldReads(std::uint32_t attribute);
+  void WaitForHeldReads(std::uint32_t count);
+  void ReportTextSize(std::uint32_t attribute, std::uint64_t size);
   std::uint64_t CallCount(const std::string& function);
   std::uint64_t CallLogSize();
   bool CallLogEntry(std::uint64_t index, qxsim_call& entry);
@@ -99,6 +104,10 @@ class Simulator {
   Handle nextHandle_ = 0;
   bool holdUpdates_ = false;
   std::uint32_t heldUpdates_ = 0;
+  std::uint32_t heldRead_ = 0;  // the attribute whose unsigned reads wait; 0: none
+  std::uint32_t heldReads_ = 0;
+  // The text attribute whose size query answers this size, whatever it holds.
+  std::optional<std::pair<std::uint32_t, std::uint64_t>> reportedSize_;
   std::vector<unsigned char> lastPayload_;
   std::vector<unsigned char> writtenPayload_;  // read again as the write ends
   std::uint64_t lastPayloadSize_ = 0;

@@ -56,6 +56,13 @@ void qxsim_setTextWithoutNul(int32_t enabled);
 void qxsim_holdFirmwareUpdates(int32_t hold);
 /* Blocks until at least count updates are waiting in a hold. */
 void qxsim_waitForHeldUpdates(uint32_t count);
+/* While attribute is held (0: none), QXCNTDRV_getAttributeU32 of it waits inside the driver. */
+void qxsim_holdReads(uint32_t attribute);
+/* Blocks until at least count reads are waiting in that hold. */
+void qxsim_waitForHeldReads(uint32_t count);
+/* The size query of the text attribute answers -26930 with size, whatever it holds;
+   until the next reset or a call with attribute 0. */
+void qxsim_reportTextSize(uint32_t attribute, uint64_t size);
 
 /* Observation. */
 uint64_t qxsim_callCount(const char* function);

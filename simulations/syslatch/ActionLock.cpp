@@ -1,12 +1,17 @@
 // The lock is an open-file-description lock on the service's file: the kernel
 // drops it when the holder closes the file or dies, so a crash leaves no stale lock.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "simulations/syslatch/ForeignString.h"
 #include "simulations/syslatch/LatchFiles.h"
@@ -15,12 +20,20 @@
 namespace syslatch {
 namespace {
 
-// This process's grant. The pid tells a forked child that the grant is its parent's.
+// This process's grant: the ids it was given, the first recorded in the file.
+// The pid tells a forked child that the grant is its parent's.
 struct Grant {
   UniqueFd file;
-  std::string id;
+  std::vector<std::string> ids;
   pid_t owner = 0;
 };
+
+// Whether a process that holds the lock is granted further ids, as a
+// platform service may be.
+bool GrantsSecondLock() {
+  const char* setting = std::getenv(kGrantSecondVariable);
+  return setting != nullptr && std::strcmp(setting, "1") == 0;
+}
 
 std::mutex& GrantMutex() {
   static std::mutex mutex;
@@ -37,9 +50,11 @@ Grant& ProcessGrant() {
 void ForgetInheritedGrant(Grant& grant) {
   if (grant.file.valid() && grant.owner != ::getpid()) {
     grant.file.reset();
-    grant.id.clear();
+    grant.ids.clear();
   }
 }
+
+constexpr int kReplacedAttempts = 8;
 
 bool TryLock(int fd) {
   struct flock request {};
@@ -78,23 +93,44 @@ std::int32_t Obtain(const CallerString& id, CallerWString& holder) {
   ForgetInheritedGrant(grant);
   // One holder at a time, this process included.
   if (grant.file.valid()) {
-    const int answered = Answer(holder, grant.id);
+    if (GrantsSecondLock() && std::find(grant.ids.begin(), grant.ids.end(), wanted) == grant.ids.end()) {
+      grant.ids.push_back(wanted);
+      return 0;
+    }
+    const int answered = Answer(holder, grant.ids.front());
     return answered != 0 ? answered : -EBUSY;
   }
 
-  int error = 0;
-  UniqueFd file = OpenLockFileForWriting(error);
-  if (!file.valid()) return error;
-  if (!TryLock(file.get())) {
-    const int reason = errno;
-    if (reason != EAGAIN && reason != EACCES) return -reason;
-    const int answered = Answer(holder, ReadRecordedId(file.get()));
-    return answered != 0 ? answered : -EBUSY;
+  // Locked, then checked that the name still leads to it: a lock on a file
+  // removed or replaced meanwhile keeps nobody out.
+  UniqueFd file;
+  for (int attempt = 1; !file.valid(); ++attempt) {
+    int error = 0;
+    UniqueFd opened = OpenLockFileForWriting(error);
+    if (!opened.valid()) return error;
+    if (!TryLock(opened.get())) {
+      const int reason = errno;
+      if (reason != EAGAIN && reason != EACCES) return -reason;
+      const int answered = Answer(holder, ReadRecordedId(opened.get()));
+      return answered != 0 ? answered : -EBUSY;
+    }
+    if (StillNamed(opened.get())) {
+      file = std::move(opened);
+    } else if (attempt == kReplacedAttempts) {
+      return -EBUSY;
+    }
+  }
+  // Under the folder's sticky bit only the file's owner may remove it: root's
+  // lock in a member's file would be the member's to free.
+  struct stat status {};
+  if (::geteuid() == 0 && ::fstat(file.get(), &status) == 0 && status.st_uid != 0 &&
+      ::fchown(file.get(), 0, static_cast<gid_t>(-1)) != 0) {
+    return -errno;
   }
   if (const int written = RecordId(file.get(), wanted); written != 0) return written;  // closing unlocks
 
   grant.file = std::move(file);
-  grant.id = wanted;
+  grant.ids.assign(1, wanted);
   grant.owner = ::getpid();
   return 0;
 }
@@ -105,13 +141,19 @@ std::int32_t Obtain(const CallerString& id, CallerWString& holder) {
   const std::lock_guard<std::mutex> hold(GrantMutex());
   Grant& grant = ProcessGrant();
   ForgetInheritedGrant(grant);
-  if (!grant.file.valid() || grant.id != given) return -ENOENT;
+  const auto found = std::find(grant.ids.begin(), grant.ids.end(), given);
+  if (!grant.file.valid() || found == grant.ids.end()) return -ENOENT;
+  const bool recorded = found == grant.ids.begin();
+  grant.ids.erase(found);
+  if (!grant.ids.empty()) {
+    // The lock stays with this process under an id it still holds.
+    return recorded ? RecordId(grant.file.get(), grant.ids.front()) : 0;
+  }
   // Cleared while still locked, so nobody reads a released holder's id.
   if (::ftruncate(grant.file.get(), 0) != 0) {
     // The id stays in the file, but the lock ends all the same.
   }
   grant.file.reset();
-  grant.id.clear();
   return 0;
 }
 

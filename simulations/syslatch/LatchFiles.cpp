@@ -32,6 +32,11 @@ bool SafeDirectory(int fd, struct stat& status, int& error) {
     error = -EPERM;
     return false;
   }
+  // Without the sticky bit any member could remove the holder's file and so free its lock.
+  if ((status.st_mode & S_IWGRP) != 0 && (status.st_mode & S_ISVTX) == 0) {
+    error = -EPERM;
+    return false;
+  }
   return true;
 }
 
@@ -116,6 +121,14 @@ UniqueFd OpenLockFileForReading(int& error) {
   const UniqueFd directory = OpenDirectory(LatchDirectory(), false, folder, error);
   if (!directory.valid()) return UniqueFd();
   return Checked(UniqueFd(::openat(directory.get(), kLockFileName, O_RDONLY | kCommonFlags)), folder, error);
+}
+
+bool StillNamed(int fd) {
+  struct stat opened {};
+  struct stat named {};
+  const std::string path = LatchDirectory() + "/" + kLockFileName;
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
 }
 
 std::string ReadRecordedId(int fd) {

@@ -10,6 +10,8 @@
 namespace syslatch {
 
 inline constexpr const char* kDirectoryVariable = "SYSLATCH_DIR";
+// "1": a holder is granted further locks (see README.md).
+inline constexpr const char* kGrantSecondVariable = "SYSLATCH_GRANT_SECOND";
 inline constexpr const char* kDefaultDirectory = "/run/syslatch";
 inline constexpr const char* kLockFileName = "action-lock";
 inline constexpr std::size_t kMaxIdLength = 255;
@@ -23,6 +25,9 @@ std::string LatchDirectory();
 UniqueFd OpenLockFileForWriting(int& error);
 // The reader creates nothing; a missing directory or file gives -ENOENT.
 UniqueFd OpenLockFileForReading(int& error);
+
+// Whether the lock file's name still leads to `fd` (same device and inode).
+bool StillNamed(int fd);
 
 // The id recorded in the file (up to the first newline, at most kMaxIdLength characters).
 std::string ReadRecordedId(int fd);

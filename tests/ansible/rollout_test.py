@@ -19,6 +19,8 @@ DEFAULT_VERSION = '21.8.0f158'
 TARGET = '21.8.1f1'
 FAILED_WRITE = -26940
 FAILED_SELFTEST = -26937
+SIGNED = '21.8.2f1'
+KEYS = '/etc/qxhost/trusted-keys.d'
 
 EARLIER = '21.8.0f160'
 MISLABELLED = '21.8.1f2'
@@ -135,6 +137,15 @@ EXPECTED = {
     },
 }
 
+# After a "reboot" (a record from an earlier boot, /run emptied), per host: task status, outcome, last verdict
+# in the facts. qx-newer's record asks for a version its controller does not run.
+VERIFY_EXPECTED = {
+    'qx-older': ('changed', 'verified', 'verified'),
+    'qx-current': ('ok', 'nothing to verify', None),
+    'qx-newer': ('failed', 'not applied', 'not applied'),
+}
+EARLIER_BOOT = '00000000-0000-4000-8000-000000000001'
+
 failures = []
 
 
@@ -151,6 +162,35 @@ def pack_firmware(qxfw, work, version, named=None):
     subprocess.run([qxfw, 'pack', '--payload', payload, '--format', '4', '--model', MODEL, '--version', version,
                     '-o', path], check=True, capture_output=True, timeout=30)
     return path
+
+
+def minisign_key(minisign, work, name):
+    """A key pair of the signing tool's own, without password: the public key file's path and a signer."""
+    public, secret = os.path.join(work, name + '.pub'), os.path.join(work, name + '.sec')
+    subprocess.run([minisign, '-G', '-W', '-p', public, '-s', secret], check=True, capture_output=True, timeout=30)
+
+    def sign(path, to):
+        subprocess.run([minisign, '-S', '-s', secret, '-m', path, '-x', to, '-t', 'QX C-7200 firmware ' + SIGNED],
+                       check=True, capture_output=True, timeout=30)
+        return to
+    return public, sign
+
+
+def with_trusted_key(work, key):
+    """A command prefix: a private mount namespace whose /etc (an overlay in a tmpfs) trusts KEY only.
+
+    None when this machine cannot give one (not root, or no mount namespaces)."""
+    if os.geteuid() != 0 or shutil.which('unshare') is None:
+        return None
+    scratch = os.path.join(work, 'etc-overlay')
+    os.makedirs(scratch, exist_ok=True)
+    script = ('set -e; mount -t tmpfs tmpfs "$1"; mkdir "$1/u" "$1/w"; '
+              'mount -t overlay overlay -o "lowerdir=/etc,upperdir=$1/u,workdir=$1/w" /etc; rm -rf /etc/qxhost; '
+              'mkdir -p -m 0755 /etc/qxhost %s; install -m 0644 "$2" %s/fleet.pub; shift 2; exec "$@"' % (KEYS, KEYS))
+    prefix = ['unshare', '-m', '--propagation', 'private', 'sh', '-c', script, 'sh', scratch, key]
+    if subprocess.run(prefix + ['true'], capture_output=True, timeout=30).returncode != 0:
+        return None
+    return prefix
 
 
 def host_environment(work, simulations, name, installed, results, setup):
@@ -413,6 +453,62 @@ def check_no_controller(label, result, got):
         fail('%s: the driverless host\'s facts do not say why: %r' % (label, got))
 
 
+def reboot(root, target=None):
+    """What a reboot leaves of an update: its record under /var/lib, from another boot; /run emptied."""
+    path = os.path.join(root, 'var', 'lib', 'qxhost', 'update-to-verify.json')
+    with open(path) as f:
+        record = json.load(f)
+    record['boot_id'] = EARLIER_BOOT
+    if target:
+        record['target_version'] = target
+    with open(path, 'w') as f:
+        json.dump(record, f)
+    shutil.rmtree(os.path.join(root, 'run'))
+    os.makedirs(os.path.join(root, 'run', 'qxhost'))
+
+
+def check_verify(doc, rc):
+    verdicts = task_results(doc, 'Verify')
+    facts = task_results(doc, 'Read the controller')
+    for host, (status, outcome, last) in VERIFY_EXPECTED.items():
+        result = verdicts.get(host, {})
+        if status_of(result) != status or result.get('outcome') != outcome:
+            fail('verify: %s is %s/%s, expected %s/%s: %s' % (host, status_of(result), result.get('outcome'),
+                                                              status, outcome, result.get('msg')))
+        if status == 'failed' and 'not applied: expected 21.9.9f9' not in result.get('msg', ''):
+            fail('verify: %s fails without the verdict: %r' % (host, result.get('msg')))
+        verification = facts.get(host, {}).get('ansible_facts', {}).get('qxcntsae', {}).get('verification') or {}
+        if (verification.get('last') or {}).get('result') != last:
+            fail('verify: %s facts show the verification %r, expected %r' % (host, verification, last))
+    if rc != 0:
+        fail('verify: ansible exit code %d, expected 0 (the failure is ignored)' % rc)
+
+
+def check_signed_rollout(playbook_run, qxfw, work):
+    """On a machine that trusts one key: check mode predicts the refusal of a file signed by another key, and a
+    file signed by the trusted key, its signature copied beside it by the playbook, is applied."""
+    trusted, sign_trusted = minisign_key(ansible_env.require('minisign'), work, 'trusted')
+    _, sign_stranger = minisign_key(ansible_env.require('minisign'), work, 'stranger')
+    prefix = with_trusted_key(work, trusted)
+    if prefix is None:
+        print('signed rollout: skipped, a private mount namespace needs root', file=sys.stderr)
+        return
+    firmware = pack_firmware(qxfw, work, SIGNED)
+    signed = dict(prefix=prefix, qx_firmware_file=firmware, qx_firmware_version=SIGNED, qx_force=True)
+    runs = [('signed check mode', ['--check'], sign_stranger, ('failed', 'refused', 'untrusted key')),
+            ('signed run', [], sign_trusted, ('changed', 'applied', 'verified'))]
+    for label, arguments, sign, (status, outcome, verdict) in runs:
+        signature = sign(firmware, os.path.join(work, label.replace(' ', '-') + '.minisig'))
+        _, doc, _ = playbook_run(label, '--limit', 'qx-older', *arguments, qx_firmware_signature=signature, **signed)
+        result = task_results(doc, FIRMWARE_TASK).get('qx-older', {})
+        got = (status_of(result), result.get('outcome'), (result.get('signature') or {}).get('verdict'))
+        if got != (status, outcome, verdict):
+            fail('%s: qx-older is %s, expected %s: %s' % (label, got, (status, outcome, verdict), result.get('msg')))
+        with open(signature, 'rb') as given, open(firmware + '.minisig', 'rb') as beside:
+            if given.read() != beside.read():
+                fail('%s: the playbook did not copy the signature beside the file' % label)
+
+
 def main():
     source, qxhost, qxfw, simulations, work, holder = sys.argv[1:7]
     playbook_program = ansible_env.require('ansible-playbook')
@@ -454,9 +550,10 @@ def main():
     # One batch and no early stop, so that every host's outcome is seen; one quick retry for the busy ones.
     extra = {'qx_batch': len(HOSTS), 'qx_max_fail_percentage': 100, 'qx_busy_retries': 1, 'qx_busy_delay': 0}
 
-    def playbook_run(label, *arguments, **more):
-        argv = [playbook_program, '-i', inventory, playbook, '-f', '6', '-e', json.dumps(dict(extra, **more))]
-        rc, doc, stderr = ansible_env.run_json(argv + list(arguments), env, work)
+    def playbook_run(label, *arguments, prefix=(), **more):
+        argv = list(prefix) + [playbook_program, '-i', inventory, playbook, '-f', '6', '-e', json.dumps(dict(extra, **more))] + \
+            list(arguments)
+        rc, doc, stderr = ansible_env.run_json(argv, env, work)
         # Kept for reading when a check fails.
         with open(os.path.join(work, label.replace(' ', '-') + '.json'), 'w') as f:
             json.dump({'rc': rc, 'result': doc, 'stderr': stderr}, f, indent=1)
@@ -522,6 +619,14 @@ def main():
     rc, doc, _ = ansible_env.run_json([playbook_program, '-i', inventory, alone, '--limit', 'qx-busy'], env, work)
     check_run('module alone', doc, rc)
     check_documented_fields('module alone', doc, returns)
+
+    reboot(envs['qx-older']['QXHOST_ROOT'])
+    reboot(envs['qx-newer']['QXHOST_ROOT'], target='21.9.9f9')
+    verify = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'verify.yml')
+    rc, doc, _ = ansible_env.run_json([playbook_program, '-i', inventory, verify, '--limit',
+                                       ','.join(VERIFY_EXPECTED)], env, work)
+    check_verify(doc, rc)
+    check_signed_rollout(playbook_run, qxfw, work)
 
     selftest = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'selftest.yml')
     rc, doc, _ = ansible_env.run_json([playbook_program, '-i', inventory, selftest], env, work)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "status/QxErrException.h"
@@ -63,6 +64,18 @@ TEST_F(WrapperTest, TextWithoutTerminatorIsCutAtTheReportedSize) {
   wrapper_->getAttributeUTF8(kFirmwareVersion, value);
   EXPECT_EQ(value, "21.8.0f158");
   EXPECT_EQ(SimulatorCallsTo("QXCNTDRV_getAttributeUTF8").back().size, 10u);
+}
+
+// Whatever size the driver reports, one the heap cannot give is out of memory.
+TEST_F(WrapperTest, TextSizeThatCannotBeAllocatedIsOutOfMemory) {
+  for (const std::uint64_t size : {std::uint64_t{1} << 62, std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
+    SCOPED_TRACE(size);
+    qxsim_reportTextSize(kModelName, size);
+    std::string value = "kept";
+    EXPECT_THROW(wrapper_->getAttributeUTF8(kModelName, value), std::bad_alloc);
+    EXPECT_EQ(value, "kept");
+    EXPECT_EQ(SimulatorCallsTo("QXCNTDRV_getAttributeUTF8").back().size, 0u) << "no second call without a buffer";
+  }
 }
 
 TEST_F(WrapperTest, RequiredSizeOfZeroGivesAnEmptyText) {

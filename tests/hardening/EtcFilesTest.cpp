@@ -74,9 +74,11 @@ TEST_F(EtcFilesTest, ARefusalGivesTheLockBackAfterTheMarkerFileIsGone) {
   ASSERT_TRUE(LockHeld());
 
   ASSERT_EQ(std::remove(kMarker), 0);
-  // A second begin while the token is held is refused (E_FAIL), and a refused
-  // begin releases the lock.
+  // A second begin while the token is held is refused (E_FAIL); the lock is the
+  // first begin's, so it stays. The refused update then gives it back.
   EXPECT_EQ(session.Begin(hardening::kKindOther), E_FAIL);
+  EXPECT_TRUE(LockHeld()) << "a refused begin took away the lock of the begun update";
+  EXPECT_TRUE(FAILED(session.Update()));
   EXPECT_FALSE(LockHeld()) << "the lock stayed with the item after the marker file was removed";
 
   std::ofstream(kMarker) << "";

@@ -2,7 +2,8 @@
 # check_documented_commands.sh SOURCE QXHOST QXFW
 # Every qxhost/qxfw command line shown in the documentation (code blocks, indented
 # blocks and `inline code` of README.md and docs/*.md) names a command the tool has
-# and only options its --help lists; every scripts/*.sh and -DQX_* option named exists.
+# and only options its --help lists; every scripts/*.sh and -DQX_* option named exists;
+# every exit code it gives for a cause is that cause's code in the table.
 set -euo pipefail
 source=$1
 declare -A tool_path=([qxhost]=$2 [qxfw]=$3)
@@ -184,6 +185,10 @@ while IFS= read -r line; do
   esac
 done <<<"$block"
 grep -q "verdict: *accepted" <<<"$verdict" || fail "docs/operator-guide.md: the packed file is not accepted: $verdict"
+
+# What the prose says a cause's exit code is, against the one table.
+python3 "$(dirname "$0")/check_exit_code_claims.py" "${tool_path[qxhost]}" "$source/README.md" "$source"/docs/*.md \
+  "$source"/tools/*/README.md "$source"/docs/man/*.in || fail "an exit code in the documentation differs from the table"
 
 ((failures == 0)) || { echo "$failures documented command(s) do not match the tools" >&2; exit 1; }
 echo "documented commands match the tools"

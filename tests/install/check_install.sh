@@ -67,8 +67,8 @@ check_hardening() {
   [ "$checked" -ge 5 ] || fail "hardening-check saw $checked programs and libraries, not the plug-in, two tools and two stand-ins"
 }
 
-# check_metrics_files ROOT: the metrics service runs the qxhost installed beside it,
-# with its timer and the alert rules.
+# check_metrics_files ROOT: the metrics and verify services run the qxhost installed
+# beside them, with the metrics timer and the alert rules.
 check_metrics_files() {
   local root=$1 units="$1/lib/systemd/system"
   [ -f "$units/qxcntsae-metrics.timer" ] || fail "the metrics timer is missing"
@@ -77,6 +77,9 @@ check_metrics_files() {
   local installed=${root#"$scratch/root"}
   grep -qx "ExecStart=${installed:-/usr}/bin/qxhost metrics --textfile /var/lib/prometheus/node-exporter" \
     "$units/qxcntsae-metrics.service" || fail "the metrics service does not run the installed qxhost: $(grep ExecStart "$units/qxcntsae-metrics.service")"
+  [ -f "$units/qxcntsae-verify.service" ] || fail "the verify service is missing"
+  grep -qx "ExecStart=${installed:-/usr}/bin/qxhost verify" "$units/qxcntsae-verify.service" ||
+    fail "the verify service does not run the installed qxhost: $(grep ExecStart "$units/qxcntsae-verify.service")"
 }
 
 # check_lock_service_names PLUGIN: the names the plug-in looks up at run time are
@@ -129,10 +132,19 @@ for package in qxcntsae qxcntsae-tools qxcntsae-simulated-controller; do
 done
 dpkg-deb -f "${deb[qxcntsae-tools]}" Depends | grep -qF "qxcntsae (= $version)" ||
   fail "qxcntsae-tools does not depend on qxcntsae $version"
+dpkg-deb -f "${deb[qxcntsae-tools]}" Depends | grep -qw 'libsodium23' ||
+  fail "qxcntsae-tools does not depend on libsodium, which the signature check links"
 dpkg-deb -f "${deb[qxcntsae]}" Depends | grep -qw 'libsyslatch5' ||
   fail "qxcntsae does not state its need for the platform's lock service"
 dpkg-deb -f "${deb[qxcntsae-simulated-controller]}" Provides | grep -qw 'libsyslatch5' ||
   fail "the simulated package does not stand in for the lock service's package"
+# The trusted-key folder, empty and root's, so that only the operator fills it.
+dpkg-deb -c "${deb[qxcntsae-tools]}" >"$scratch/tools.contents"
+grep -qE '^drwxr-xr-x root/root +0 .* \./etc/qxhost/trusted-keys\.d/$' "$scratch/tools.contents" ||
+  fail "qxcntsae-tools does not ship /etc/qxhost/trusted-keys.d as root's 0755 folder"
+if grep -q '\./etc/qxhost/trusted-keys\.d/.' "$scratch/tools.contents"; then
+  fail "qxcntsae-tools ships a trusted key"
+fi
 for package in qxcntsae qxcntsae-tools; do
   dpkg-deb -c "${deb[$package]}" >"$scratch/$package.contents"
   if grep -q 'libqxcntdrv\|libSysLatch' "$scratch/$package.contents"; then fail "$package carries a closed part"; fi

@@ -67,7 +67,7 @@ expect_gone() {  # expect_gone WHEN PATH...
 }
 
 expect_empty_group_folder() {  # expect_empty_group_folder PATH: as the boot makes it, and empty
-  [ "$(stat -c '%a %U %G' "$1")" = "2770 root $group" ] || fail "$1 is not the group's folder: $(stat -c '%a %U %G' "$1")"
+  [ "$(stat -c '%a %U %G' "$1")" = "3775 root $group" ] || fail "$1 is not the group's folder: $(stat -c '%a %U %G' "$1")"
   [ -z "$(ls -A "$1")" ] || fail "$1 keeps $(ls -A "$1")"
 }
 

@@ -21,6 +21,8 @@ using qx::util::String;
 using qx::util::WString;
 
 constexpr uid_t kOther = 65534;
+// The simulated package's boot entry for the folder: sticky, set-group-id, the group's.
+constexpr mode_t kPackagedFolderMode = 03770;
 constexpr const char* kRootId = "{11111111-2222-1333-8444-555555555555}";
 constexpr const char* kOtherId = "{AAAAAAAA-BBBB-1CCC-9DDD-EEEEEEEEEEEE}";
 
@@ -88,6 +90,12 @@ class SysLatchForeignUser : public ::testing::Test {
     ::unsetenv("SYSLATCH_DIR");
     std::error_code ignored;
     if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+  // Root's, writable by the lock's group (65534 here), set-group-id.
+  void GroupFolder(mode_t mode) {
+    ASSERT_EQ(::mkdir(latch_.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(latch_.c_str(), 0, kOther), 0);
+    ASSERT_EQ(::chmod(latch_.c_str(), mode), 0);
   }
   // The folder and file as root's first grant makes them.
   void MadeByRoot() {
@@ -160,6 +168,8 @@ TEST_F(SysLatchForeignUser, AFolderOrFileAnotherUserCanWriteIsRefused) {
          t.MadeByRoot();
          ::chmod(t.file_.c_str(), 0666);
        }},
+      {"folder its group may write, without the sticky bit",
+       [](SysLatchForeignUser& t) { t.GroupFolder(02770); }},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.name);
@@ -174,10 +184,8 @@ TEST_F(SysLatchForeignUser, AFolderOrFileAnotherUserCanWriteIsRefused) {
 }
 
 TEST_F(SysLatchForeignUser, MembersOfTheFoldersGroupShareTheLockWithRoot) {
-  // As the simulated package's boot entry makes it: root's, group-writable, set-group-id.
-  ASSERT_EQ(::mkdir(latch_.c_str(), 0700), 0);
-  ASSERT_EQ(::chown(latch_.c_str(), 0, kOther), 0);
-  ASSERT_EQ(::chmod(latch_.c_str(), 02770), 0);
+  // As the simulated package's boot entry makes it.
+  GroupFolder(kPackagedFolderMode);
   {
     OtherUser member([] { return Obtain(kOtherId); });
     ASSERT_EQ(member.answer(), 0);
@@ -193,6 +201,28 @@ TEST_F(SysLatchForeignUser, MembersOfTheFoldersGroupShareTheLockWithRoot) {
   EXPECT_EQ(Obtain(kRootId), 0);
   OtherUser second([] { return Obtain(kOtherId); });
   EXPECT_EQ(second.answer(), -EBUSY);
+}
+
+// Removing the file root holds would free the lock for a second holder: the
+// sticky bit keeps a member from it, also when the member made the file.
+TEST_F(SysLatchForeignUser, AMemberCannotRemoveTheFileRootHolds) {
+  for (const bool memberFirst : {false, true}) {
+    SCOPED_TRACE(memberFirst ? "a member made the file" : "root made the file");
+    std::error_code ignored;
+    fs::remove_all(latch_, ignored);
+    GroupFolder(kPackagedFolderMode);
+    if (memberFirst) {
+      OtherUser maker([] { return Obtain(kOtherId); });
+      ASSERT_EQ(maker.answer(), 0);
+    }
+    ASSERT_EQ(Obtain(kRootId), 0);
+    const std::string file = file_;
+    OtherUser remover([file] { return Errno(::unlink(file.c_str()) == 0); });
+    EXPECT_EQ(remover.answer(), -EPERM);
+    OtherUser second([] { return Obtain(kOtherId); });
+    EXPECT_EQ(second.answer(), -EBUSY);
+    ASSERT_EQ(RemoveActionLock(String(kRootId)), 0);
+  }
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ class SysLatchTest : public ::testing::Test {
     RemoveActionLock(String(kFirstId));
     RemoveActionLock(String(kSecondId));
     ::unsetenv("SYSLATCH_DIR");
+    ::unsetenv("SYSLATCH_GRANT_SECOND");
   }
   fs::path LockFile() const { return latchDir_ / "action-lock"; }
   std::string LockFileText() const {
@@ -160,6 +161,25 @@ TEST_F(SysLatchTest, SecondObtainInTheSameProcessIsRefusedAndNamesTheHolder) {
   EXPECT_EQ(Obtain(kSecondId, &holder), -EBUSY);
   EXPECT_EQ(holder, Wide(kFirstId));
   EXPECT_EQ(CurrentHolder(), kFirstId);
+}
+
+// As a platform service may: a holder is granted a second id; the lock ends
+// with the last one, and the file names the oldest still held.
+TEST_F(SysLatchTest, SetToGrantASecondLockTheHolderGetsOneUntilItsLastIdIsRemoved) {
+  ::setenv("SYSLATCH_GRANT_SECOND", "1", 1);
+  ASSERT_EQ(Obtain(kFirstId), 0);
+  EXPECT_EQ(Obtain(kSecondId), 0);
+  EXPECT_EQ(Obtain(kSecondId), -EBUSY) << "an id is granted once";
+  EXPECT_EQ(CurrentHolder(), kFirstId);
+  {
+    HolderProcess other("{CCCCCCCC-DDDD-1EEE-8FFF-000000000000}");
+    EXPECT_EQ(other.result(), -EBUSY) << "another process is still refused";
+  }
+  EXPECT_EQ(RemoveActionLock(String(kFirstId)), 0);
+  EXPECT_EQ(CurrentHolder(), kSecondId);
+  EXPECT_EQ(LockFileText(), std::string(kSecondId) + "\n");
+  EXPECT_EQ(RemoveActionLock(String(kSecondId)), 0);
+  EXPECT_EQ(CurrentHolder(), "");
 }
 
 TEST_F(SysLatchTest, AnotherProcessIsRefusedUntilTheHolderRemovesIt) {

@@ -10,6 +10,10 @@ namespace qxtest {
 // Nothing mounted afterwards reaches the rest of the machine.
 std::string EnterPrivateMountNamespace();
 
+// In a new private namespace, /etc becomes an overlay whose changes live in a
+// tmpfs mounted at `scratch`: the test writes /etc freely, the real one never changes.
+std::string EnterNamespaceWithOwnEtc(const std::string& scratch);
+
 // The kernel's boot id reads as `file` says; a test "reboots" by changing the file.
 constexpr const char* kBootIdPath = "/proc/sys/kernel/random/boot_id";
 std::string BindBootId(const std::string& file);

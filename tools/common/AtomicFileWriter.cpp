@@ -73,6 +73,10 @@ class TemporaryFile {
   // rename replaces an existing target; link refuses one atomically.
   void Publish(const std::string& target, bool overwrite) {
     if (overwrite) {
+      // A FIFO, folder or symbolic link in its place is someone else's: never replaced.
+      struct stat existing {};
+      if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        throw FileWriteError(target + " is not a regular file", EINVAL);
       if (::rename(name_.c_str(), target.c_str()) != 0) Fail("cannot rename to " + target, errno);
       kept_ = true;
       return;

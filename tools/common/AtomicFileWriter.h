@@ -22,6 +22,7 @@ class FileWriteError : public std::runtime_error {
 
 struct AtomicFileOptions {
   // Without it an existing target is refused (EEXIST), even one that appears while writing.
+  // With it, only a regular file is replaced (EINVAL otherwise).
   bool overwrite = false;
   // The temporary file's name starts with a dot, so a reader of the folder's
   // *.prom files, say, passes it by.

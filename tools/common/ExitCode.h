@@ -14,7 +14,7 @@ enum class ExitCode : int {
   kLoadFailed = 3,      // the plug-in cannot be loaded, created or initialised
   kItemNotFound = 4,    // no item of that name, or no items (no driver, or no controller answered)
   kRefused = 5,         // refused: the acceptance rules, the item's state, the rights, the request
-  kRebootPending = 6,   // `status --exit-code`: the update is applied and waits for a reboot
+  kRebootPending = 6,   // `status --exit-code`, `verify`: the update is applied and waits for a reboot
   kBusy = 7,            // another update or self test holds qxhost's update lock: try later
   kFileError = 8,       // a file cannot be read or written, standard output included
   kSelfTestFailed = 9,  // the self test ran and the controller reports it failed
@@ -44,10 +44,10 @@ inline constexpr ExitCodeRow kExitCodes[] = {
     {ExitCode::kItemNotFound, "item not found", kQxhostOnly,
      "item not found, or no items: no controller driver, or no controller answered"},
     {ExitCode::kRefused, "refused", kBothTools,
-     "refused: the file is malformed or the acceptance rules refuse it, the update failed in state 5, or the "
-     "item's state, the user's rights or the request do not allow the operation"},
+     "refused: the file is malformed or the acceptance rules refuse it, the update failed in state 5 or was not "
+     "applied after its reboot, or the item's state, the user's rights or the request do not allow the operation"},
     {ExitCode::kRebootPending, "reboot pending", kQxhostOnly,
-     "status --exit-code: the firmware update waits for a reboot"},
+     "status --exit-code, verify: the firmware update waits for a reboot"},
     {ExitCode::kBusy, "busy", kQxhostOnly, "busy: another qxhost update or self test is running; try again later"},
     {ExitCode::kFileError, "file error", kBothTools,
      "file error: a file cannot be read or written, the output exists without --force, or standard output "

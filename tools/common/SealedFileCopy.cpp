@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "tools/common/FileNameText.h"
 
 namespace qxtools {
 
@@ -16,12 +19,12 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr int kAllSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
 
 [[noreturn]] void Refuse(const std::string& what, const std::string& path) {
-  throw FileRefused(FileRefused::Reason::kUnreadable, what + " " + path + ": " + std::strerror(errno));
+  throw FileRefused(FileRefused::Reason::kUnreadable, what + " " + FileNameText(path) + ": " + std::strerror(errno));
 }
 
 [[noreturn]] void Changed(const std::string& path) {
   throw FileRefused(FileRefused::Reason::kChanged,
-                    path + " changed while it was read; try again once nothing writes to it");
+                    FileNameText(path) + " changed while it was read; try again once nothing writes to it");
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -54,8 +57,23 @@ std::size_t CopyInto(int to, int from, std::size_t length, const std::string& pa
 
 }  // namespace
 
-SealedFileCopy::SealedFileCopy(const std::string& path, std::uint64_t maxSize) {
-  const OpenedFile file = OpenRegularFile(path, maxSize);
+FileToCopy::FileToCopy(const std::string& path, std::uint64_t maxSize)
+    : path_(path), file_(OpenRegularFile(path, maxSize)) {
+  start_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size(), kStartBytes)));
+  // pread leaves the offset where the copy starts.
+  std::size_t done = 0;
+  while (done < start_.size()) {
+    const ssize_t n = ::pread(file_.fd.get(), start_.data() + done, start_.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Refuse("cannot read", path);
+    if (n == 0) Changed(path);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+SealedFileCopy::SealedFileCopy(FileToCopy opened) {
+  const std::string& path = opened.path_;
+  const OpenedFile& file = opened.file_;
   const auto expected = static_cast<std::size_t>(file.info.st_size);
   if (expected > 0) {
     memory_.reset(::memfd_create("qx-file-copy", MFD_CLOEXEC | MFD_ALLOW_SEALING));

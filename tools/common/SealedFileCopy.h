@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/common/MemoryMapping.h"
 #include "tools/common/RegularFile.h"
@@ -13,12 +14,34 @@
 
 namespace qxtools {
 
+// A file opened for its copy, with its first bytes read: a caller may refuse it
+// on those, so a file refused anyway costs no copy of the rest.
+class FileToCopy {
+ public:
+  static constexpr std::size_t kStartBytes = 4096;
+
+  // Raises FileRefused when the file cannot be opened or read, is not a
+  // regular file or holds more than maxSize bytes.
+  FileToCopy(const std::string& path, std::uint64_t maxSize);
+
+  // The first kStartBytes bytes, or all of a smaller file.
+  const std::uint8_t* start() const { return start_.data(); }
+  std::size_t startSize() const { return start_.size(); }
+  std::uint64_t size() const { return static_cast<std::uint64_t>(file_.info.st_size); }
+
+ private:
+  friend class SealedFileCopy;
+  std::string path_;
+  OpenedFile file_;
+  std::vector<std::uint8_t> start_;
+};
+
 class SealedFileCopy {
  public:
-  // Raises FileRefused when the file cannot be opened or read, is not a
-  // regular file, holds more than maxSize bytes, or changed while it was
-  // copied. An empty file gives (nullptr, 0).
-  SealedFileCopy(const std::string& path, std::uint64_t maxSize);
+  // Raises FileRefused as FileToCopy does, or when the file changed since it
+  // was opened. An empty file gives (nullptr, 0).
+  SealedFileCopy(const std::string& path, std::uint64_t maxSize) : SealedFileCopy(FileToCopy(path, maxSize)) {}
+  explicit SealedFileCopy(FileToCopy file);
 
   const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(view_.get()); }
   std::size_t size() const { return size_; }

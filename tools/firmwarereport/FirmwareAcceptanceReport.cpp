@@ -1,11 +1,13 @@
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "includes/firmwareImageUtils.h"
 #include "includes/hostkit/HResultExceptions.h"
 #include "includes/hostkit/TranslateStatus.h"
+#include "qx/util/RaiseSiteLines.h"
 #include "source/cControllerDeviceFirmwareAcceptance.h"
 #include "status/QxErrException.h"
 
@@ -105,7 +107,18 @@ struct Evaluation {
 struct RuleFailure {
   HRESULT result;
   std::int32_t status;  // the platform status when the rule raised one, else 0
+  bool valueTooLong = false;  // a header value longer than the parser takes
 };
+
+// The raise site in the payload says which of the parser's bad-image refusals it was.
+bool RaisedForTooLongValue(const hostkit::HResultException& ex) {
+  const char* payload = ex.Payload();
+  if (payload == nullptr) return false;
+  const std::string site =
+      std::string("\"file\":\"source/features/firmware/cFwFileParser\",\"line\":") +
+      std::to_string(qxline::parser::kValueTooLong) + ",";
+  return std::string(payload).find(site) != std::string::npos;
+}
 
 // A rule of the report: when it is reached, how it runs, and how its refusal
 // is explained. `blocker` gives the sentence for a rule its predecessors kept
@@ -163,6 +176,10 @@ std::string ExplainHeader(const Evaluation&, const RuleFailure& failure) {
   }
   if (failure.status != 0) {
     return "The header could not be read (status " + std::to_string(failure.status) + ").";
+  }
+  if (failure.valueTooLong) {
+    return "The header could not be read: a header value is longer than " + std::to_string(qxfw::kMaxValueLength) +
+           " bytes.";
   }
   return "The header could not be read: an image section's payload lies outside the file.";
 }
@@ -229,9 +246,12 @@ std::string PassPackageVersion(Evaluation& e) {
   e.fileVersion = CheckPackageVersion(e.header);
   return "PackageVersion " + ShownText(e.fields().packageVersion) + " (" + Hex32(e.fileVersion) + ").";
 }
-std::string ExplainPackageVersion(const Evaluation& e, const RuleFailure&) {
+std::string ExplainPackageVersion(const Evaluation& e, const RuleFailure& failure) {
   const std::string& version = e.fields().packageVersion;
   if (version.empty()) return "PackageVersion is empty.";
+  if (failure.result == QX_E_FW_BAD_IMAGE) {
+    return "PackageVersion is not UTF-8 text without NUL bytes: the controller would not give it back as written.";
+  }
   return "PackageVersion " + Quoted(version) + " is not a valid version, or is 0.";
 }
 
@@ -259,12 +279,15 @@ std::string PassPayloadBounds(Evaluation& e) {
          std::to_string(first.offset) + ", inside the image.";
 }
 std::string ExplainPayloadBounds(const Evaluation& e, const RuleFailure&) {
-  return "ByteCount " + Quoted(e.fields().images.front().byteCount) +
-         ", as the update thread reads it, reaches past the end of the image: the update would fail in "
-         "state 5 with the invalid file message.";
+  const std::string& byteCount = e.fields().images.front().byteCount;
+  if (ReadAsStrtoul(byteCount) == 0) {
+    return "ByteCount " + Quoted(byteCount) + " reads as 0: the controller would be handed an empty payload.";
+  }
+  return "ByteCount " + Quoted(byteCount) + ", as the update reads it, reaches past the end of the image.";
 }
 
-// The begin step's rule, UpdateFirmware's in its order, then the update thread's.
+// The begin step's rule, then UpdateFirmware's in its order; the last judges
+// what the update thread would hand the driver.
 constexpr RuleRow kRules[] = {
     {"CheckFirstLine", Always, PassFirstLine, ExplainFirstLine, nullptr},
     {"ValidateImagePresent", AfterBegin, PassPresence, ExplainPresence, nullptr},
@@ -292,7 +315,7 @@ void RunRule(Evaluation& e, const RuleRow& row) {
     verdict.sentence = row.check(e);
     verdict.outcome = FirmwareRuleOutcome::Passed;
   } catch (const hostkit::HResultException& ex) {
-    failure = RuleFailure{ex.Code(), 0};
+    failure = RuleFailure{ex.Code(), 0, RaisedForTooLongValue(ex)};
   } catch (const qxerr::Exception& ex) {
     failure = RuleFailure{hostkit::TranslateStatus(ex.Code()), ex.Code()};
   }
@@ -328,6 +351,20 @@ FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::ui
   report.reason = e.skipped ? "The controller would skip the update: this version is already installed."
                             : "The controller would accept this image.";
   return std::move(report);
+}
+
+std::optional<FirmwareAcceptanceReport> EvaluateFirmwareStart(const std::uint8_t* start, std::uint32_t length,
+                                                              std::uint32_t size, const std::string& modelName,
+                                                              const std::string& installedVersion, bool force) {
+  // With more than 8 bytes the begin step reads only the first 9, and a refused
+  // first line leaves every later rule unreached: nothing else of the file shows.
+  if (start == nullptr || length >= size || length < qxfw::kFileCrcKeyLength) return std::nullopt;
+  try {
+    CheckFirstLine(start, length);
+    return std::nullopt;
+  } catch (const hostkit::HResultException&) {
+  }
+  return EvaluateFirmwareImage(start, length, modelName, installedVersion, force);
 }
 
 }  // namespace nQxControllerSysApiExpert_16_2

@@ -56,11 +56,17 @@ const char* ToString(FirmwareRuleOutcome outcome);
 const char* ToString(FirmwareAcceptanceOutcome outcome);
 
 // Runs every rule that its predecessors let run and reports each verdict: the
-// begin step's, UpdateFirmware's and the update thread's. The outcome is what
-// an update of this image would end with; a refusal by the thread's bounds
-// guard is an update that fails in state 5 after UpdateFirmware accepted it.
+// begin step's and UpdateFirmware's. The outcome is what an update of this
+// image would end with.
 FirmwareAcceptanceReport EvaluateFirmwareImage(const std::uint8_t* data, std::uint32_t size,
                                                const std::string& modelName, const std::string& installedVersion,
                                                bool force);
+
+// The same report for a file of `size` bytes when its first `length` bytes
+// already decide it: a first line that the begin step refuses, whatever
+// follows. None when the rest of the file is needed.
+std::optional<FirmwareAcceptanceReport> EvaluateFirmwareStart(const std::uint8_t* start, std::uint32_t length,
+                                                              std::uint32_t size, const std::string& modelName,
+                                                              const std::string& installedVersion, bool force);
 
 }  // namespace nQxControllerSysApiExpert_16_2

@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "source/features/firmware/FirmwareVersion.h"
+#include "tools/common/FileNameText.h"
 #include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/FileCopy.h"
+#include "tools/qxfw/SignatureInspection.h"
 #include "tools/qxfw/ToolError.h"
+#include "tools/signature/VerdictText.h"
 
 namespace qxfwtool {
 
@@ -121,7 +126,8 @@ nlohmann::json ExamineJson(const ExamineOptions& options, std::size_t size, cons
                            {"sections", sections}};
   NumberField(header, "file_crc", report.header.fileCrc, kU32);
   NumberField(header, "file_format", report.header.fileFormat, kU32);
-  nlohmann::json doc = {{"command", "inspect"}, {"file", options.path}, {"size", size}, {"header", header}};
+  nlohmann::json doc = {
+      {"command", "inspect"}, {"file", qxtools::FileNameText(options.path)}, {"size", size}, {"header", header}};
   nlohmann::json checksum = RuleJson(Verdict(report, "CheckChecksum"));
   checksum["computed"] = report.computedChecksum ? nlohmann::json(*report.computedChecksum) : nlohmann::json();
   doc["checksum"] = checksum;
@@ -147,7 +153,7 @@ nlohmann::json ExamineJson(const ExamineOptions& options, std::size_t size, cons
 void PrintText(const ExamineOptions& options, std::size_t size, const FirmwareAcceptanceReport& report,
                std::ostream& out) {
   const fw::FirmwareHeaderFields& header = report.header;
-  out << "file:               " << options.path << " (" << size << " bytes)\n"
+  out << "file:               " << qxtools::FileNameText(options.path) << " (" << size << " bytes)\n"
       << "FileCRC:            " << fw::ShownText(header.fileCrc) << "\n"
       << "FileFormat:         " << fw::ShownText(header.fileFormat) << "\n"
       << "SupportedModelList: " << fw::ShownText(header.supportedModelList) << "\n"
@@ -198,18 +204,35 @@ qxtools::ExitCode RunExamine(const ExamineOptions& options, const qxtools::Docum
     throw ToolError(qxtools::ExitCode::kUsage,
                     "--installed " + options.installed + " is not a firmware version (such as 21.8.0f158)");
   }
-  const qxtools::SealedFileCopy file = CopyFile(options.path);
-  const FirmwareAcceptanceReport report =
-      fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), options.model.value_or(""),
-                                options.installed, options.force);
-  const qxtools::ExitCode code = ExitFor(options, report);
+  qxtools::FileToCopy opened = OpenFileToCopy(options.path);
+  const auto size = static_cast<std::uint32_t>(opened.size());  // fits: a larger file is refused on opening
+  const std::string model = options.model.value_or("");
+  // A signature covers every byte, so only a file judged without a key is refused on its start alone.
+  std::optional<FirmwareAcceptanceReport> report;
+  if (options.key.empty()) {
+    report = fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()), size, model,
+                                       options.installed, options.force);
+  }
+  std::optional<qxsignature::SignatureVerdict> signature;
+  if (!report) {
+    const qxtools::SealedFileCopy file = CopyFile(std::move(opened));
+    report = fw::EvaluateFirmwareImage(file.data(), static_cast<std::uint32_t>(file.size()), model, options.installed,
+                                       options.force);
+    if (!options.key.empty()) {
+      signature = InspectSignature(file.data(), file.size(), options.path, options.key, options.signature);
+    }
+  }
+  qxtools::ExitCode code = ExitFor(options, *report);
+  if (signature && !signature->verified() && code == qxtools::ExitCode::kOk) code = qxtools::ExitCode::kRefused;
   if (options.json) {
-    // Header texts are raw file bytes; anything that is not UTF-8 is replaced.
-    out << frame.Framed(ExamineJson(options, file.size(), report), ToInt(code))
-               .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+    nlohmann::json doc = ExamineJson(options, size, *report);
+    if (signature) doc["signature"] = qxsignature::VerdictJson(*signature);
+    // Header texts and the trusted comment are raw bytes; anything that is not UTF-8 is replaced.
+    out << frame.Framed(std::move(doc), ToInt(code)).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
         << "\n";
   } else {
-    PrintText(options, file.size(), report, out);
+    PrintText(options, size, *report, out);
+    if (signature) out << "signature:          " << qxsignature::VerdictLine(*signature) << "\n";
   }
   return code;
 }

@@ -1,6 +1,6 @@
 // qxfw inspect: the header and sections of a firmware file, its checksum
 // verdict and, given the controller's model, whether the controller would
-// accept the file.
+// accept the file; given a public key, whether its signature holds.
 #pragma once
 
 #include <optional>
@@ -18,6 +18,8 @@ struct ExamineOptions {
   std::string installed;             // the installed version text; unreadable lets the update go ahead
   bool force = false;
   bool json = false;
+  std::string key;        // set: judge the file's signature against this public key
+  std::string signature;  // the signature file; empty: path + ".minisig"
 };
 
 // Raises ToolError(kFileError) when the file cannot be read. `frame` completes

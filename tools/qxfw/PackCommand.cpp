@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "source/features/firmware/FirmwareVersion.h"
-#include "tools/common/AtomicFileWriter.h"
+#include "tools/common/FileNameText.h"
 #include "tools/common/RegularFile.h"
-#include "tools/common/WriteAll.h"
 #include "tools/qxfw/FirmwarePacker.h"
+#include "tools/qxfw/PackOutput.h"
 #include "tools/qxfw/StreamingChecksum.h"
 #include "tools/qxfw/ToolError.h"
 
@@ -41,7 +41,7 @@ qxtools::OpenedFile OpenPayload(const std::string& path) {
 
 [[noreturn]] void PayloadChanged(const std::string& path) {
   throw ToolError(qxtools::ExitCode::kFileError,
-                  path + " changed while it was packed; try again once nothing writes to it");
+                  qxtools::FileNameText(path) + " changed while it was packed; try again once nothing writes to it");
 }
 
 // The payload read in pieces from its start, each handed to `take`; the file must
@@ -53,7 +53,7 @@ void ReadPayload(const qxtools::OpenedFile& file, const std::string& path, std::
   for (;;) {
     const ssize_t n = ::pread(file.fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot read " + path));
+    if (n < 0) throw ToolError(qxtools::ExitCode::kFileError, ErrnoText("cannot read " + qxtools::FileNameText(path)));
     if (n == 0) break;
     done += static_cast<std::uint64_t>(n);
     if (done > size) PayloadChanged(path);
@@ -62,49 +62,14 @@ void ReadPayload(const qxtools::OpenedFile& file, const std::string& path, std::
   if (done != size) PayloadChanged(path);
 }
 
-// The shared writer's failures are this tool's file errors.
-template <class Step>
-void AsFileError(const Step& step) {
-  try {
-    step();
-  } catch (const qxtools::FileWriteError& e) {
-    throw ToolError(qxtools::ExitCode::kFileError,
-                    std::string(e.what()) + (e.Error() == EEXIST ? " (use --force to replace it)" : ""));
-  }
-}
-
-// Where the file goes: a temporary file that takes its name at the end, or stdout.
-class PackOutput {
- public:
-  PackOutput(const std::string& path, bool overwrite) {
-    if (path == kStandardOutput) return;
-    qxtools::AtomicFileOptions options;
-    options.overwrite = overwrite;
-    AsFileError([&] { file_ = std::make_unique<qxtools::AtomicFileOutput>(path, options); });
-  }
-  void Write(std::string_view bytes) {
-    if (file_) {
-      AsFileError([&] { file_->Write(bytes); });
-    } else if (const int wrote = qxtools::WriteAll(STDOUT_FILENO, bytes); wrote != 0) {
-      throw ToolError(qxtools::ExitCode::kFileError,
-                      std::string("cannot write standard output: ") + std::strerror(-wrote));
-    }
-  }
-  void Commit() {
-    if (file_) AsFileError([&] { file_->Commit(); });
-  }
-
- private:
-  std::unique_ptr<qxtools::AtomicFileOutput> file_;
-};
-
 }  // namespace
 
 qxtools::ExitCode RunPack(const PackOptions& options, std::ostream& out, std::ostream& err) {
   const bool toStandardOutput = options.outputPath == kStandardOutput;
   // Checked first for a clear message; the write itself refuses atomically too.
   if (!toStandardOutput && !options.force && PathExists(options.outputPath)) {
-    throw ToolError(qxtools::ExitCode::kFileError, options.outputPath + " exists (use --force to replace it)");
+    throw ToolError(qxtools::ExitCode::kFileError,
+                    qxtools::FileNameText(options.outputPath) + " exists (use --force to replace or write into it)");
   }
   std::uint32_t packed = 0;
   if (!nQxControllerSysApiExpert_16_2::ParseFirmwareVersion(options.version, packed) || packed == 0) {
@@ -148,10 +113,10 @@ qxtools::ExitCode RunPack(const PackOptions& options, std::ostream& out, std::os
   output.Commit();
 
   const std::uint64_t total = FirstLine(summed.Value()).size() + frame.header.size() + size + frame.trailer.size();
-  // With the file on stdout, the summary goes to stderr.
-  std::ostream& report = toStandardOutput ? err : out;
-  report << "wrote " << (toStandardOutput ? std::string("standard output") : options.outputPath) << " (" << total
-         << " bytes, payload " << size << " bytes)\n";
+  // With the file on stdout (or perhaps on it, through a device), the summary goes to stderr.
+  std::ostream& report = output.InPlace() ? err : out;
+  report << "wrote " << (toStandardOutput ? std::string("standard output") : qxtools::FileNameText(options.outputPath))
+         << " (" << total << " bytes, payload " << size << " bytes)\n";
   return qxtools::ExitCode::kOk;
 }
 

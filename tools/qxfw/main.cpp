@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tools/common/ExitCode.h"
+#include "tools/common/FileNameText.h"
 #include "tools/common/ToolEnvelope.h"
 #include "tools/qxfw/ExamineFileCommand.h"
 #include "tools/qxfw/PackCommand.h"
@@ -30,7 +31,7 @@ void PrintFailure(const qxtools::DocumentFrame& frame, const char* command, cons
                   const std::string& message, qxtools::ExitCode code) {
   nlohmann::json body = {{"command", command == nullptr ? nlohmann::json() : nlohmann::json(command)},
                          {"error", {{"message", message}, {"kind", qxtools::ExitCodeKind(code)}}}};
-  if (!file.empty()) body["file"] = file;
+  if (!file.empty()) body["file"] = qxtools::FileNameText(file);
   std::cout << frame.Framed(std::move(body), ToInt(code)).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
             << '\n';
 }
@@ -59,7 +60,8 @@ int Run(int argc, char** argv) {
       ->check(NonEmptyText());
   packCommand->add_option("-o,--output", pack.outputPath, "the firmware file to write; - for standard output")
       ->required();
-  packCommand->add_flag("--force", pack.force, "replace an existing output file");
+  packCommand->add_flag("--force", pack.force,
+                        "replace an existing output file, or write into an existing device or FIFO");
 
   qxfwtool::ExamineOptions inspect;
   std::string model;
@@ -71,6 +73,10 @@ int Run(int argc, char** argv) {
       inspectCommand->add_option("--model", model, "the controller's model name: judge the file as it would");
   inspectCommand->add_option("--installed", inspect.installed, "the installed firmware version")->needs(modelOption);
   inspectCommand->add_flag("--force", inspect.force, "judge as a forced update")->needs(modelOption);
+  CLI::Option* keyOption = inspectCommand->add_option(
+      "--key", inspect.key, "a public key file of the signing tool: judge the file's signature against it");
+  inspectCommand->add_option("--signature", inspect.signature, "the file's detached signature (default: FILE.minisig)")
+      ->needs(keyOption);
   inspectCommand->add_flag("--json", inspect.json, "print one JSON object (schema \"qxfw/2\"), failures included");
 
   try {

@@ -51,7 +51,7 @@ unsigned long ReadAsStrtoul(const std::string& text) { return std::strtoul(Numbe
 
 std::optional<std::uint64_t> PayloadByteCount(const tFirmwareImage& section, std::uint64_t imageSize) {
   const std::uint64_t count = ReadAsStrtoul(section.byteCount);
-  if (section.offset > imageSize || count > imageSize - section.offset) return std::nullopt;
+  if (count == 0 || section.offset > imageSize || count > imageSize - section.offset) return std::nullopt;
   return count;
 }
 

@@ -15,8 +15,9 @@ std::uint32_t ReadLow32AsStrtol(const std::string& text);
 unsigned long ReadAsStrtoul(const std::string& text);
 
 // The byte count the update thread hands the driver: the section's ByteCount
-// text read the way strtoul does. Empty when the payload it describes would
-// not lie inside an image of `imageSize` bytes; the thread then writes nothing.
+// text read the way strtoul does. Empty when that reads as 0 (an empty write,
+// which the controller fails) or when the payload it describes would not lie
+// inside an image of `imageSize` bytes; nothing is written then.
 std::optional<std::uint64_t> PayloadByteCount(const tFirmwareImage& section, std::uint64_t imageSize);
 
 }  // namespace nQxControllerSysApiExpert_16_2

@@ -8,7 +8,6 @@
 namespace {
 
 using nQxControllerSysApiExpert_16_2::cControllerMutex;
-using nQxControllerSysApiExpert_16_2::tInheritance;
 
 // What a fresh process's locks chose, with the kernel flag file set as given.
 std::string LocksChosenWithFlag(const std::string& flag) {
@@ -21,7 +20,7 @@ std::string LocksChosenWithFlag(const std::string& flag) {
   return std::string(output, n);
 }
 
-TEST(ControllerMutex, FirmwareLocksAlwaysInheritPropertyLockFollowsTheKernel) {
+TEST(ControllerMutex, EveryItemLockInheritsWhateverTheKernelFlagSays) {
   struct Case {
     const char* name;
     const char* flag;  // the content of /sys/kernel/realtime; "absent": no file
@@ -29,8 +28,8 @@ TEST(ControllerMutex, FirmwareLocksAlwaysInheritPropertyLockFollowsTheKernel) {
   };
   constexpr Case kCases[] = {
       {"real-time kernel", "1\n", "firmware=1 property=1\n"},
-      {"flag says not real-time", "0\n", "firmware=1 property=0\n"},
-      {"kernel without the flag", "absent", "firmware=1 property=0\n"},
+      {"flag says not real-time", "0\n", "firmware=1 property=1\n"},
+      {"kernel without the flag", "absent", "firmware=1 property=1\n"},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.name);
@@ -40,9 +39,8 @@ TEST(ControllerMutex, FirmwareLocksAlwaysInheritPropertyLockFollowsTheKernel) {
   }
 }
 
-TEST(ControllerMutex, FirmwareLocksInheritOnTheRunningKernelToo) {
+TEST(ControllerMutex, ItemLocksInheritOnTheRunningKernelToo) {
   EXPECT_TRUE(cControllerMutex().UsesPriorityInheritance());
-  EXPECT_TRUE(cControllerMutex(tInheritance::kAlways).UsesPriorityInheritance());
 }
 
 }  // namespace

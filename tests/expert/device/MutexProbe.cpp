@@ -1,7 +1,7 @@
 // Makes /sys/kernel/realtime hold what argv[1] says ("absent": no such file) for
-// this process only, then creates the item's two kinds of lock and prints whether
-// each inherits priority: "firmware=1 property=0". A fresh process, because the
-// plug-in reads the flag once per process.
+// this process only, then creates the item's firmware and property locks and
+// prints whether each inherits priority: "firmware=1 property=1". A fresh
+// process, because the plug-in reads the flag once per process.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -18,7 +18,6 @@
 namespace {
 
 using nQxControllerSysApiExpert_16_2::cControllerMutex;
-using nQxControllerSysApiExpert_16_2::tInheritance;
 
 bool WriteFile(const char* path, const std::string& content) {
   std::ofstream file(path);
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const cControllerMutex firmware;
-  const cControllerMutex property(tInheritance::kOnRealtimeKernel);
+  const cControllerMutex property;
   std::printf("firmware=%d property=%d\n", firmware.UsesPriorityInheritance() ? 1 : 0,
               property.UsesPriorityInheritance() ? 1 : 0);
   return 0;

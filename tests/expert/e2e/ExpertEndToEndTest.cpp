@@ -297,6 +297,18 @@ TEST_F(ExpertEndToEndTest, DriverFailuresReachTheHostTranslated) {
   }
 }
 
+TEST_F(ExpertEndToEndTest, ADriverTextSizeThatCannotBeAllocatedIsOutOfMemory) {
+  ASSERT_EQ(session_->expert()->Initialize(), S_OK);
+  std::vector<std::wstring> names;
+  ASSERT_EQ(session_->EnumerateItems(names), S_OK);
+  qxsim_reportTextSize(0x10000200, ~std::uint64_t{0});
+  ComPtr<ItqSysPropertyBag4> bag;
+  EXPECT_EQ(session_->GetItemProperties(kItemName, bag), E_OUTOFMEMORY);
+  EXPECT_FALSE(bag);
+  qxsim_reportTextSize(0, 0);
+  EXPECT_EQ(session_->GetItemProperties(kItemName, bag), S_OK) << "the next request reads the text again";
+}
+
 TEST_F(ExpertEndToEndTest, TagRequestsReportMissingTags) {
   struct Case {
     const char* name;

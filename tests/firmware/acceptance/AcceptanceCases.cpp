@@ -22,6 +22,10 @@ Image NoPackageVersion() {
   return Build(fields);
 }
 
+Image WithByteCountText(const std::string& byteCount) {
+  return Build(WithSections({FwSection{"EmbeddedController", byteCount, "abc"}}));
+}
+
 Image NoCompleteSection() {
   FwImageFields fields;
   fields.tail = "";  // the parser needs a byte after the payload
@@ -129,6 +133,20 @@ const AcceptanceCase kAcceptanceCases[] = {
      QX_E_FW_BAD_VERSION, "CheckPackageVersion"},
     {"an empty version is bad", [] { return Build(WithVersion("")); }, kModel, kInstalled, false, Outcome::Refused,
      QX_E_FW_BAD_IMAGE, "CheckPackageVersion"},
+    // The controller would store the text and no later property request could read it back.
+    {"a version that is not UTF-8 after its build is bad", [] { return Build(WithVersion("21.8.0f160\xFF")); }, kModel,
+     kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPackageVersion"},
+    {"a version that is not UTF-8 is bad before it is parsed", [] { return Build(WithVersion("\xC3(")); }, kModel,
+     kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPackageVersion"},
+    {"a version holding a NUL is bad",
+     [] {
+       FwImageFields fields;
+       fields.packageVersion = std::string("21.8.0f160\0x", 12);
+       return Build(fields);
+     },
+     kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPackageVersion"},
+    {"a version with UTF-8 text after its build is read", [] { return Build(WithVersion("21.8.0f160 \xC3\xA9")); },
+     kModel, kInstalled, false, Outcome::Accepted, S_OK, ""},
 
     {"the same version is skipped", Default, kModel, "21.8.0f158", false, Outcome::SkippedSameVersion, S_OK, ""},
     {"the same version is installed when forced", Default, kModel, "21.8.0f158", true, Outcome::Accepted, S_OK, ""},
@@ -165,6 +183,17 @@ const AcceptanceCase kAcceptanceCases[] = {
      kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPayloadBounds"},
     {"nothing is written when the version is installed", accepttest::WithNegativeByteCount, kModel, "21.8.0f158", false,
      Outcome::SkippedSameVersion, S_OK, ""},
+    // The update would hand the controller an empty payload.
+    {"ByteCount 0 is bad", [] { return WithByteCountText("0"); }, kModel, kInstalled, false, Outcome::Refused,
+     QX_E_FW_BAD_IMAGE, "CheckPayloadBounds"},
+    {"ByteCount -0 reads as 0", [] { return WithByteCountText("-0"); }, kModel, kInstalled, false, Outcome::Refused,
+     QX_E_FW_BAD_IMAGE, "CheckPayloadBounds"},
+    {"a hexadecimal ByteCount reads as 0", [] { return WithByteCountText("0x19"); }, kModel, kInstalled, false,
+     Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPayloadBounds"},
+    {"an empty ByteCount with the number on the next line reads as 0", [] { return WithByteCountText("\r\n3"); },
+     kModel, kInstalled, false, Outcome::Refused, QX_E_FW_BAD_IMAGE, "CheckPayloadBounds"},
+    {"a ByteCount one byte short of the image's end is written", [] { return WithByteCountText("3"); }, kModel,
+     kInstalled, false, Outcome::Accepted, S_OK, ""},
 };
 
 const std::size_t kAcceptanceCaseCount = std::size(kAcceptanceCases);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,29 @@ TEST(FirmwareAcceptanceReport, FailedParseStillShowsTheFieldsItRead) {
   EXPECT_NE(report.rules[2].sentence.find("-52012"), std::string::npos);
 }
 
+// A value beyond the parser's limit is named as such, not as a payload outside the file.
+TEST(FirmwareAcceptanceReport, AnOverlongValueIsNamedAsTheParsersCause) {
+  struct Case {
+    const char* name;
+    Image image;
+    const char* cause;
+  };
+  const std::string tooLong(qxfw::kMaxValueLength + 1, 'M');
+  const Case cases[] = {
+      {"a header value beyond the limit", Build(accepttest::WithModelList(tooLong.c_str())),
+       "a header value is longer than 4096 bytes"},
+      {"a section value beyond the limit", Build(accepttest::WithSections({fwtest::FwSection{tooLong, {}, "abc"}})),
+       "a header value is longer than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fw::FirmwareAcceptanceReport report = Evaluate(c.image);
+    ASSERT_EQ(report.rules[2].outcome, FirmwareRuleOutcome::Failed);
+    EXPECT_EQ(report.rules[2].result, QX_E_FW_BAD_IMAGE);
+    EXPECT_NE(report.rules[2].sentence.find(c.cause), std::string::npos) << report.rules[2].sentence;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -139,6 +164,62 @@ TEST(FirmwareAcceptanceReport, SentencesCutLongValues) {
   ASSERT_EQ(report.result, QX_E_FW_WRONG_ITEM);
   EXPECT_LT(report.reason.size(), 2 * fw::kShownTextLimit + 100) << report.reason;
   EXPECT_NE(report.reason.find("more bytes"), std::string::npos) << report.reason;
+}
+
+}  // namespace
+
+namespace {
+
+// Everything a report says, for comparing two.
+std::string Said(const fw::FirmwareAcceptanceReport& report) {
+  std::string said =
+      std::to_string(static_cast<int>(report.outcome)) + " " + std::to_string(report.result) + " " + report.reason +
+      " " + std::to_string(report.headerParsed) + " " + report.header.fileCrc + " " + report.header.fileFormat + " " +
+      report.header.supportedModelList + " " + report.header.packageVersion + " " +
+      std::to_string(report.computedChecksum.value_or(0)) + " " + std::to_string(report.computedChecksum.has_value()) +
+      " " + std::to_string(report.fileVersion.value_or(0)) + " " + std::to_string(report.installedVersion.value_or(0));
+  for (const fw::tFirmwareImage& image : report.header.images) {
+    said += " [" + image.hardwareTarget + " " + image.byteCount + " " + std::to_string(image.offset) + "]";
+  }
+  for (const fw::FirmwareRuleVerdict& verdict : report.rules) {
+    said += "\n" + verdict.rule + " " + fw::ToString(verdict.outcome) + " " + std::to_string(verdict.result) + " " +
+            verdict.sentence;
+  }
+  return said;
+}
+
+// A file's start decides only a refused first line, and then says what the whole file's report says.
+TEST(FirmwareAcceptanceReport, TheStartAloneDecidesOnlyAFirstLineAndAsTheWholeFileDoes) {
+  const Image valid = Build({});
+  Image notFirmware(100000, 0);
+  Image lateKey = notFirmware;
+  std::copy(valid.begin(), valid.end(), lateKey.begin() + 5000);
+  Image cutKey = valid;
+  cutKey[8] = 'x';
+  struct Row {
+    const char* why;
+    Image image;
+    std::uint32_t startLength;
+    bool decided;
+  };
+  const Row rows[] = {
+      {"zeros", notFirmware, 4096, true},
+      {"the file far into it", lateKey, 4096, true},
+      {"the key's last byte changed", cutKey, 9, true},
+      {"a valid file", valid, 64, false},
+      {"a start of 8 bytes", notFirmware, 8, false},
+      {"the whole file", notFirmware, static_cast<std::uint32_t>(notFirmware.size()), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const auto size = static_cast<std::uint32_t>(row.image.size());
+    const std::optional<fw::FirmwareAcceptanceReport> early =
+        fw::EvaluateFirmwareStart(row.image.data(), row.startLength, size, "QX A-1", "21.7.0f1", false);
+    ASSERT_EQ(early.has_value(), row.decided);
+    if (early) {
+      EXPECT_EQ(Said(*early), Said(Evaluate(row.image)));
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,15 @@ TEST(FirmwareAcceptance, UpdatePathAndReportAgreeOnEveryImage) {
     });
     EXPECT_EQ(thrown, row.result);
     EXPECT_EQ(skipped, row.outcome == Outcome::SkippedSameVersion);
+    if (row.outcome == Outcome::Accepted) {
+      // What the thread would hand the driver: a payload inside the image, never an
+      // empty one (the controller fails an empty write).
+      const fw::tFirmwareImage& first = header.getImages().front();
+      const std::optional<std::uint64_t> count = fw::PayloadByteCount(first, SizeOf(image));
+      ASSERT_TRUE(count.has_value());
+      EXPECT_GT(*count, 0u);
+      EXPECT_LE(first.offset + *count, image.size());
+    }
 
     const fw::FirmwareAcceptanceReport report =
         fw::EvaluateFirmwareImage(DataOf(image), SizeOf(image), row.model, row.installed, row.force);

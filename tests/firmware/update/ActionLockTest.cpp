@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -135,23 +137,80 @@ TEST_F(ActionLockTest, WithTheMarkerARefusedLockChangesNothing) {
   EXPECT_EQ(result, "80040385 line 687, state 2, holder someone-else, then a begin gives 38 characters");
 }
 
+// A second begin, before UpdateFirmware or while the driver writes, under a
+// service that refuses a second lock and under one that grants it: either way
+// the first token stays valid and its lock stays held until the write is done.
 TEST_F(ActionLockTest, WithTheMarkerASecondBeginKeepsTheFirstUpdatesLock) {
+  struct Case {
+    const char* name;
+    bool serviceGrants;
+    bool duringTheWrite;
+    const char* expected;
+  };
+  constexpr Case kCases[] = {
+      {"refused, before the update", false, false,
+       "80040385 line 687, lock kept yes, update 00000000, held while writing yes, final state 4, lock after free"},
+      {"granted, before the update", true, false,
+       "80004005 line 731, lock kept yes, update 00000000, held while writing yes, final state 4, lock after free"},
+      {"refused, while writing", false, true,
+       "80040385 line 687, lock kept yes, update 00000000, held while writing yes, final state 4, lock after free"},
+      {"granted, while writing", true, true,
+       "80004005 line 731, lock kept yes, update 00000000, held while writing yes, final state 4, lock after free"},
+  };
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.name);
+    const std::string result = WithMarker([&]() -> std::string {
+      if (row.serviceGrants) setenv("SYSLATCH_GRANT_SECOND", "1", 1);
+      qxsim_reset();
+      qxsim_setFirmwareUpdate(0, 0);
+      qxsim_holdFirmwareUpdates(1);
+      hostkit::Item& item = PublishedItem();
+      const ComPtr<FakeFirmwareImage> image = FakeFirmwareImage::Create(updatetest::ControllerImage());
+      const std::string token = Begin(item, *image.get());
+      const std::string holder = ActionLockHolder();
+      bool skipped = false;
+      Raised updated;
+      if (row.duringTheWrite) {
+        updated = Capture([&] { item.UpdateFirmware(token, false, "", image->unknown(), skipped); });
+        qxsim_waitForHeldUpdates(1);
+      }
+      const Raised second = Capture([&] { Begin(item, *image.get()); });
+      std::string line =
+          Hex(second.code) + " line " + LineOf(second) + ", lock kept " + (ActionLockHolder() == holder ? "yes" : "no");
+      if (!row.duringTheWrite) {
+        updated = Capture([&] { item.UpdateFirmware(token, false, "", image->unknown(), skipped); });
+        qxsim_waitForHeldUpdates(1);
+      }
+      // The driver is inside the write now: the first update's lock must still be held.
+      line += ", update " + Hex(updated.code) + ", held while writing " + (ActionLockHolder() == holder ? "yes" : "no");
+      qxsim_holdFirmwareUpdates(0);
+      line += ", final state " + std::to_string(updatetest::AwaitFinalState(item).state);
+      AwaitLockReleased();
+      line += std::string(", lock after ") + (ActionLockHolder().empty() ? "free" : "held");
+      return line;
+    });
+    if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
+    EXPECT_EQ(result, row.expected);
+  }
+}
+
+// A root begin without the marker takes no lock; once the marker is there, its
+// token writes nothing until a begin takes the lock.
+TEST_F(ActionLockTest, WithTheMarkerNoUpdateWritesWithoutTheLock) {
   const std::string result = WithMarker([&]() -> std::string {
+    constexpr const char* kMarker = "/etc/qxonic/share/config.cdf";
+    if (std::remove(kMarker) != 0) return "the marker file could not be removed";
     hostkit::Item& item = PublishedItem();
     const ComPtr<FakeFirmwareImage> image = FakeFirmwareImage::Create(updatetest::ControllerImage());
     const std::string token = Begin(item, *image.get());
-    const std::string holder = ActionLockHolder();
-    const Raised second = Capture([&] { Begin(item, *image.get()); });
-    std::string line =
-        Hex(second.code) + " line " + LineOf(second) + ", lock kept " + (ActionLockHolder() == holder ? "yes" : "no");
+    std::ofstream(kMarker) << "";
     bool skipped = false;
-    item.UpdateFirmware(token, false, "", image->unknown(), skipped);
-    line += ", final state " + std::to_string(updatetest::AwaitFinalState(item).state);
-    AwaitLockReleased();
-    return line;
+    const Raised raised = Capture([&] { item.UpdateFirmware(token, false, "", image->unknown(), skipped); });
+    return Hex(raised.code) + ", writes " + std::to_string(qxsim_callCount("QXCNTDRV_updateFirmware2")) +
+           ", lock holder '" + ActionLockHolder() + "'";
   });
   if (result.rfind("skip:", 0) == 0) GTEST_SKIP() << result;
-  EXPECT_EQ(result, "80040385 line 687, lock kept yes, final state 4");
+  EXPECT_EQ(result, "80040385, writes 0, lock holder ''");
 }
 
 TEST_F(ActionLockTest, WithTheMarkerAnUnprivilegedUserMayUpdate) {

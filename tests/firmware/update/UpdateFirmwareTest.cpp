@@ -89,6 +89,14 @@ TEST_F(UpdateFirmwareTest, ARefusedImageFailsTheUpdateAndGivesTheTokenBack) {
       {"older version", [](fwtest::FwImageFields& f) { f.packageVersion = "21.7.0f200"; }, QX_E_FW_OLDER_VERSION},
       {"bad version", [](fwtest::FwImageFields& f) { f.packageVersion = "021.8.0f1"; }, QX_E_FW_BAD_VERSION},
       {"two sections", [](fwtest::FwImageFields& f) { f.sections.push_back(f.sections.front()); }, QX_E_FW_BAD_IMAGE},
+      // Files the controller cannot use, refused before the thread would write them.
+      {"version not UTF-8", [](fwtest::FwImageFields& f) { f.packageVersion = "21.8.0f160\xFF"; }, QX_E_FW_BAD_IMAGE},
+      {"ByteCount 0", [](fwtest::FwImageFields& f) { f.sections.front().byteCount = "0"; }, QX_E_FW_BAD_IMAGE},
+      {"ByteCount -0", [](fwtest::FwImageFields& f) { f.sections.front().byteCount = "-0"; }, QX_E_FW_BAD_IMAGE},
+      {"ByteCount on the next line", [](fwtest::FwImageFields& f) { f.sections.front().byteCount = "\r\n3"; },
+       QX_E_FW_BAD_IMAGE},
+      {"ByteCount past the image", [](fwtest::FwImageFields& f) { f.sections.front().byteCount = "-3"; },
+       QX_E_FW_BAD_IMAGE},
   };
   hostkit::Item& item = PublishedItem();
   for (const Case& c : cases) {
@@ -104,6 +112,8 @@ TEST_F(UpdateFirmwareTest, ARefusedImageFailsTheUpdateAndGivesTheTokenBack) {
     EXPECT_EQ(image->references(), 1u);
   }
   EXPECT_EQ(qxsim_callCount("QXCNTDRV_updateFirmware2"), 0u);
+  EXPECT_EQ(qxsim_callCount("QXCNTDRV_setAttributeUTF8"), 0u) << "the installed version stays as it was";
+  EXPECT_NO_THROW(item.UpdateProperties());
 }
 
 TEST_F(UpdateFirmwareTest, AnImageBeforeTheFirstRefreshFailsWithTheBagsAnswer) {

@@ -152,11 +152,12 @@ void UpdateTest::SetUp() {
   DeviceTest::SetUp();
   // Group-writable for the group a child that dropped its privileges has, as a
   // test machine's boot makes the folder for the lock's group: that child can
-  // take the lock too, and nobody else can write the folder.
+  // take the lock too, nobody else can write the folder, and the sticky bit
+  // keeps each from removing the others' files.
   if (chown(latchFolder_.path().c_str(), 0, kUnprivilegedId) != 0) {
     // Not root: no child drops privileges either.
   }
-  chmod(latchFolder_.path().c_str(), 02770);
+  chmod(latchFolder_.path().c_str(), 03770);
   setenv("SYSLATCH_DIR", latchFolder_.path().c_str(), 1);
 }
 

@@ -75,6 +75,26 @@ TEST(AtomicFileWriter, ExistingFileIsKeptUnlessOverwriteIsAsked) {
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
+TEST(AtomicFileWriter, OverwriteReplacesOnlyARegularFile) {
+  TempDir dir;
+  AtomicFileOptions overwrite;
+  overwrite.overwrite = true;
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string folder = dir.Path("folder");
+  std::filesystem::create_directory(folder);
+  WriteFile(dir.Path("target"), "old");
+  const std::string link = dir.Path("link");
+  std::filesystem::create_symlink(dir.Path("target"), link);
+  for (const std::string& path : {fifo, folder, link}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ErrorOfWrite(path, overwrite), EINVAL);
+    EXPECT_EQ(std::filesystem::symlink_status(path).type() == std::filesystem::file_type::regular, false);
+  }
+  EXPECT_EQ(ReadFile(dir.Path("target")), "old") << "written through the link";
+  EXPECT_EQ(EntriesIn(dir.path()), 4u) << "a temporary file was left";
+}
+
 TEST(AtomicFileWriter, MissingDirectoryIsAnError) {
   TempDir dir;
   EXPECT_EQ(ErrorOfWrite(dir.Path("no/such/out.bin"), {}), ENOENT) << "written into a missing directory";

@@ -1,12 +1,21 @@
 // Runs the qxfw executable as a real process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TempDir.h"
@@ -16,6 +25,12 @@ namespace {
 using qxtest::ReadFile;
 using qxtest::TempDir;
 using qxtest::WriteFile;
+
+struct stat NodeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
 
 struct ProcessResult {
   int exitCode;
@@ -252,6 +267,88 @@ TEST_F(QxfwCommandLine, PackTargetOptionNamesTheSection) {
   const nlohmann::json report = nlohmann::json::parse(run.out);
   EXPECT_EQ(report.at("header").at("sections")[0].at("target"), "Bootloader");
   EXPECT_EQ(report.at("verdict").at("hresult"), "0x80040392");
+}
+
+// What is not a regular file is never replaced: a device, a FIFO or a link
+// to standard output is written in place, a folder or a socket is refused.
+TEST_F(QxfwCommandLine, PackOutputThatIsNoRegularFileIsWrittenInPlaceOrRefused) {
+  const std::string expected = ReadFile(Pack());
+  const auto packTo = [&](const std::string& output) {
+    return Qxfw({"pack", "--payload", dir_.Path("payload"), "--format", "4", "--model", "QX A-1", "--version",
+                 "21.8.0f158", "-o", output, "--force"});
+  };
+
+  // Stands for /dev/stdout, which links to the process's descriptor 1.
+  const std::string link = dir_.Path("stdout-link");
+  ASSERT_EQ(::symlink("/proc/self/fd/1", link.c_str()), 0);
+  ProcessResult run = packTo(link);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, expected);
+  EXPECT_TRUE(S_ISLNK(NodeOf(link).st_mode));
+
+  const std::string fifo = dir_.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  run = packTo(fifo);
+  EXPECT_EQ(run.exitCode, 8) << "nobody reads the FIFO";
+  EXPECT_NE(run.err.find("reads"), std::string::npos) << run.err;
+  EXPECT_TRUE(S_ISFIFO(NodeOf(fifo).st_mode));
+  {
+    // The packed file is far smaller than a pipe's buffer: no reader thread needed.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    run = packTo(fifo);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string got(expected.size() + 1, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    EXPECT_EQ(got.substr(0, n > 0 ? static_cast<std::size_t>(n) : 0), expected);
+    EXPECT_TRUE(S_ISFIFO(NodeOf(fifo).st_mode));
+  }
+
+  const std::string folder = dir_.Path("folder");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string socketPath = dir_.Path("socket");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  for (const std::string& refused : {folder, socketPath}) {
+    SCOPED_TRACE(refused);
+    const mode_t type = NodeOf(refused).st_mode & S_IFMT;
+    run = packTo(refused);
+    EXPECT_EQ(run.exitCode, 8) << run.err;
+    EXPECT_NE(run.err.find("neither a regular file"), std::string::npos) << run.err;
+    EXPECT_EQ(NodeOf(refused).st_mode & S_IFMT, type);
+  }
+  ::close(listener);
+}
+
+// Device nodes of the test's own, so a broken tool replaces nothing of the machine's.
+TEST_F(QxfwCommandLine, PackIntoADeviceWritesThroughItAndFailsWhenItIsFull) {
+  const std::string null = dir_.Path("null");
+  const std::string full = dir_.Path("full");
+  if (::mknod(null.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0 ||
+      ::mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "making device nodes needs root";
+  }
+  Pack();
+  const auto packTo = [&](const std::string& output) {
+    return Qxfw({"pack", "--payload", dir_.Path("payload"), "--format", "4", "--model", "QX A-1", "--version",
+                 "21.8.0f158", "-o", output, "--force"});
+  };
+  ProcessResult run = packTo(null);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  run = packTo(full);
+  EXPECT_EQ(run.exitCode, 8) << run.err;
+  EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+  for (const auto& [path, minor] : {std::pair<std::string, unsigned>{null, 3}, {full, 7}}) {
+    const struct stat node = NodeOf(path);
+    EXPECT_TRUE(S_ISCHR(node.st_mode)) << path;
+    EXPECT_EQ(::minor(node.st_rdev), minor) << path;
+  }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(HistoryFile, WritersInSeveralProcessesAtOnceLoseAndTearNoLine) {
     if (pid == 0) {
       // Long lines, so a write that was not one piece would show.
       for (int n = 0; n < kEach; ++n) {
-        if (qxhost::AppendHistory({{"writer", w}, {"n", n}, {"pad", std::string(3000, 'a' + w)}}) != 0) _exit(1);
+        if (!qxhost::AppendHistory({{"writer", w}, {"n", n}, {"pad", std::string(3000, 'a' + w)}}).stored) _exit(1);
       }
       _exit(0);
     }
@@ -57,9 +57,9 @@ TEST_F(HistoryFile, WritersInSeveralProcessesAtOnceLoseAndTearNoLine) {
 }
 
 TEST_F(HistoryFile, ALineTornByACrashIsSkippedAndTheNextEntryStandsAlone) {
-  ASSERT_EQ(qxhost::AppendHistory({{"n", 1}}), 0);
+  ASSERT_TRUE(qxhost::AppendHistory({{"n", 1}}).stored);
   std::ofstream(qxhost::HistoryPath(), std::ios::app) << "{\"n\": 2, \"pa";
-  ASSERT_EQ(qxhost::AppendHistory({{"n", 3}}), 0);
+  ASSERT_TRUE(qxhost::AppendHistory({{"n", 3}}).stored);
   const qxhost::HistoryRead read = qxhost::ReadHistory();
   EXPECT_EQ(read.skipped, 1u);
   ASSERT_EQ(read.entries.size(), 2u);
@@ -70,7 +70,7 @@ TEST_F(HistoryFile, ALineTornByACrashIsSkippedAndTheNextEntryStandsAlone) {
 TEST_F(HistoryFile, LinesThatAreNoObjectOrFarTooLongAreSkipped) {
   std::filesystem::create_directories(root_ + "/var/lib/qxhost");
   std::ofstream(qxhost::HistoryPath()) << "[1,2]\n\"text\"\n{\"big\":\"" << std::string(100000, 'x') << "\"}\n\n";
-  ASSERT_EQ(qxhost::AppendHistory({{"n", 4}}), 0);
+  ASSERT_TRUE(qxhost::AppendHistory({{"n", 4}}).stored);
   const qxhost::HistoryRead read = qxhost::ReadHistory();
   EXPECT_EQ(read.skipped, 3u);
   ASSERT_EQ(read.entries.size(), 1u);

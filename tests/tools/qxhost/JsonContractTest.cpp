@@ -57,6 +57,7 @@ const ContractCase kCases[] = {
     {"help", kQxhost, {"--json", "--help"}, 0, "Exit codes"},
     {"locks", kQxhost, {"--json", "locks"}, 0, "\"update_lock\""},
     {"history", kQxhost, {"--json", "history"}, 0, "\"runs\""},
+    {"verify_nothing", kQxhost, {"--json", "verify"}, 0, "\"outcome\":\"nothing to verify\""},
     {"items_no_controller",
      kQxhost,
      {"--json", "items"},

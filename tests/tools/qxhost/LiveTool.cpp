@@ -72,21 +72,40 @@ void LiveTool::CloseOutput() {
   out_ = -1;
 }
 
+const std::string& LiveTool::OutputSoFar() {
+  if (out_ >= 0) {
+    pollfd ready{out_, POLLIN, 0};
+    while (::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP)) != 0) {
+      char buffer[4096];
+      const ssize_t got = ::read(out_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      out_so_far_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  return out_so_far_;
+}
+
+void LiveTool::FillOutput() {
+  // A description of the pipe's own: non-blocking here leaves the tool's end blocking.
+  const int writer = ::open(("/proc/self/fd/" + std::to_string(out_)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (writer < 0) throw std::runtime_error("cannot open the output pipe for writing");
+  const std::string chunk(4096, kFiller);
+  std::size_t size = chunk.size();
+  while (size > 0) {
+    if (::write(writer, chunk.data(), size) < 0) size /= 2;  // a pipe takes a little more than a page can hold
+  }
+  ::close(writer);
+}
+
+std::string LiveTool::SystemCall() const { return ReadFile("/proc/" + std::to_string(pid_) + "/syscall"); }
+
 std::optional<LiveEnd> LiveTool::Wait(std::chrono::milliseconds limit) {
   LiveEnd end;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
   for (;;) {
     // Drained as it comes, so a long output never blocks the tool.
-    if (out_ >= 0) {
-      pollfd ready{out_, POLLIN, 0};
-      while (::poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP)) != 0) {
-        char buffer[4096];
-        const ssize_t got = ::read(out_, buffer, sizeof buffer);
-        if (got <= 0) break;
-        end.out.append(buffer, static_cast<std::size_t>(got));
-      }
-    }
+    OutputSoFar();
     const pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == pid_) break;
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;  // the destructor kills it
@@ -96,7 +115,10 @@ std::optional<LiveEnd> LiveTool::Wait(std::chrono::milliseconds limit) {
   if (out_ >= 0) {
     char buffer[4096];
     ssize_t got = 0;
-    while ((got = ::read(out_, buffer, sizeof buffer)) > 0) end.out.append(buffer, static_cast<std::size_t>(got));
+    while ((got = ::read(out_, buffer, sizeof buffer)) > 0) out_so_far_.append(buffer, static_cast<std::size_t>(got));
+  }
+  for (const char c : out_so_far_) {
+    if (c != kFiller) end.out += c;
   }
   end.exited = WIFEXITED(status);
   end.code = end.exited ? WEXITSTATUS(status) : WTERMSIG(status);

@@ -34,6 +34,15 @@ class LiveTool {
   void Signal(int number) const;
   // The reading end goes: the next write to standard output meets EPIPE.
   void CloseOutput();
+  // Standard output read so far, without waiting for more.
+  const std::string& OutputSoFar();
+  // Fills the pipe of its standard output, so that its next write waits until
+  // Wait() drains it. The filler bytes are kFiller; Wait() leaves them out.
+  void FillOutput();
+  static constexpr char kFiller = '\x01';
+  // /proc/PID/syscall of its main thread ("1 0x1 …" while it writes to standard
+  // output); empty when that cannot be read.
+  std::string SystemCall() const;
   // Its end, output read so far included; nothing when it did not end within
   // `limit` (it is then killed).
   std::optional<LiveEnd> Wait(std::chrono::milliseconds limit);
@@ -42,6 +51,7 @@ class LiveTool {
   pid_t pid_ = -1;
   int out_ = -1;
   std::string errFile_;
+  std::string out_so_far_;
 };
 
 // Polls `done` every 20 ms until it holds or `limit` passes.

@@ -24,11 +24,12 @@ constexpr uid_t kOther = 65534;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A folder of root's that `group` may write, as the simulated package's boot entry makes it.
+// A folder of root's that `group` may write, as the simulated package's boot entry makes it
+// (sticky: a member cannot remove root's files).
 void GroupFolder(const std::string& path, gid_t group) {
   std::filesystem::create_directories(path);
   ASSERT_EQ(::chown(path.c_str(), 0, group), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 02770), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 03775), 0);
 }
 
 class QxhostMarkerMode : public ::testing::Test {
@@ -107,6 +108,25 @@ TEST_F(QxhostMarkerMode, AUserOutsideTheLocksGroupIsToldItIsAPermissionProblem) 
   EXPECT_TRUE(Contains(end.err, "a permission problem of the lock service")) << end.err;
   EXPECT_TRUE(Contains(end.err, "qxlatch")) << end.err;
   EXPECT_FALSE(Contains(end.err, "nother firmware update is begun or running")) << end.err;
+}
+
+// The plug-in refuses such a service before it takes any lock; root learns why.
+TEST_F(QxhostMarkerMode, ALockServiceWithoutALockFunctionIsNamedAsSuch) {
+  std::filesystem::create_directories(host_.Path("latch"));
+  const std::string scratch = host_.Path("ns");
+  LiveTool update(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "update", host_.Path("fw.bin")},
+                  {"LD_LIBRARY_PATH=" QXHOST_SYSLATCH_NO_REMOVE_DIR ":" QXHOST_SIMULATOR_DIR,
+                   "QXSIM_CONFIG=" + host_.Path("sim.ini"), "SYSLATCH_DIR=" + host_.Path("latch"),
+                   "QXHOST_ROOT=" + host_.StateRoot(), "DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus()},
+                  host_.Path("live.err"), [scratch] { return hardening::EnterNamespaceWithMarker(scratch).empty(); });
+  std::optional<qxhosttest::LiveEnd> end = update.Wait(20s);
+  ASSERT_TRUE(end.has_value());
+  if (end->exited && end->code == 125) GTEST_SKIP() << "no marker file in a private mount namespace here";
+  EXPECT_TRUE(end->exited) << end->code;
+  EXPECT_EQ(end->code, 5) << end->err;
+  EXPECT_TRUE(Contains(end->err, "lacks the function RemoveActionLock")) << end->err;
+  EXPECT_FALSE(Contains(end->err, "permission problem")) << end->err;
+  EXPECT_FALSE(Contains(end->err, "run the update as root")) << end->err;
 }
 
 TEST_F(QxhostMarkerMode, AMemberOfTheLocksGroupUpdates) {

@@ -142,6 +142,105 @@ TEST_F(QxhostMetrics, FollowsTheConfiguredControllerAndEscapesItsTexts) {
   EXPECT_EQ(SampleValue(text, "qxcntsae_storage_device_size_bytes", {{"device", "/dev/sda"}}), 5 * kKiB);
 }
 
+struct Reading {
+  const char* what;
+  const char* value;   // the driver's reading
+  const char* status;  // the driver's sensor status: 1 good, 2 critical
+  bool exported;
+  double state;
+};
+
+TEST_F(QxhostMetrics, OnlyATemperatureIsExportedAsOneAndAReadingThatIsNoneIsAnUnknownState) {
+  const Reading table[] = {
+      {"a reading", "47", "1", true, 0},
+      {"hot, and the controller calls it good", "110", "1", true, 0},
+      {"the highest plausible, critical", "200", "2", true, 3},
+      {"no reading reported", "0xFFFFFFFF", "1", false, -1},
+      {"out of range", "201", "2", false, -1},
+  };
+  for (const Reading& row : table) {
+    SCOPED_TRACE(row.what);
+    tool_.Configure(std::string("[u32]\n0x20013100 = ") + row.value + "\n0x20044C00 = " + row.status + "\n");
+    const std::string text = Metrics();
+    const Labels sensor = {{"item", kItem}, {"sensor", "CPU Temp"}};
+    EXPECT_EQ(HasFamily(text, "qxcntsae_temperature_celsius"), row.exported) << text;
+    if (row.exported) {
+      EXPECT_EQ(SampleValue(text, "qxcntsae_temperature_celsius", sensor), std::stod(row.value));
+    }
+    EXPECT_EQ(SampleValue(text, "qxcntsae_temperature_valid", sensor), row.exported ? 1 : 0) << text;
+    EXPECT_EQ(SampleValue(text, "qxcntsae_sensor_state", sensor), row.state) << text;
+    EXPECT_EQ(SampleValue(text, "qxcntsae_up"), 1);
+    EXPECT_FALSE(HasFamily(text, "qxcntsae_value_unavailable")) << text;
+  }
+}
+
+TEST_F(QxhostMetrics, ATemperatureThatCannotBeReadLeavesASeriesSayingSo) {
+  // Every read of the temperature fails: the controller then lists no sensor.
+  tool_.Configure("[faults]\n0x20013100 = -26934\n");
+  const std::string text = Metrics();
+  EXPECT_EQ(SampleValue(text, "qxcntsae_up"), 1) << text;
+  EXPECT_FALSE(HasFamily(text, "qxcntsae_temperature_celsius"));
+  EXPECT_FALSE(HasFamily(text, "qxcntsae_sensor_state"));
+  EXPECT_EQ(SampleValue(text, "qxcntsae_value_unavailable", {{"item", kItem}, {"value", "temperature_sensors"}}), 1)
+      << text;
+  EXPECT_EQ(SampleValue(text, "qxcntsae_scrape_success"), 0);
+  EXPECT_NE(last_.err.find("metrics: the controller gave no temperature_sensors"), std::string::npos) << last_.err;
+}
+
+TEST_F(QxhostMetrics, AMissingDriverHasItsOwnSeriesAndTheWordsOfProps) {
+  const std::string simulators = QXHOST_SIMULATOR_DIR;
+  tool_.SetLoaderPath(simulators.substr(simulators.find(':') + 1));
+  const std::string text = Metrics();
+  EXPECT_EQ(SampleValue(text, "qxcntsae_up"), 0) << text;
+  EXPECT_EQ(SampleValue(text, "qxcntsae_plugin_loaded"), 1);
+  EXPECT_EQ(SampleValue(text, "qxcntsae_driver_found"), 0);
+  const ProcessResult props = tool_.Run({"props"});
+  const std::string sentence = "No controller driver found: the loader cannot find libqxcntdrv.so.1";
+  EXPECT_NE(props.err.find(sentence), std::string::npos) << props.err;
+  EXPECT_NE(last_.err.find(sentence), std::string::npos) << last_.err;
+
+  // A driver that finds no controller is found all the same.
+  tool_.SetLoaderPath(simulators);
+  tool_.Configure("[faults]\nQXCNTDRV_openController = -26937\n");
+  const std::string unanswered = Metrics();
+  EXPECT_EQ(SampleValue(unanswered, "qxcntsae_up"), 0);
+  EXPECT_EQ(SampleValue(unanswered, "qxcntsae_driver_found"), 1) << unanswered;
+}
+
+TEST_F(QxhostMetrics, TheUpdateStateIsTheMachinesFromQxhostsRecords) {
+  const std::string item = kItem;
+  const struct {
+    const char* what;
+    std::string lock;
+    bool rebootPending;
+    double state;
+  } cases[] = {
+      {"nothing runs", "", false, 2},
+      {"an update writes", R"({"pid":4242,"command":"update","item":")" + item + R"(","started":1,"state":-2})", false,
+       -2},
+      {"an update not yet begun", R"({"pid":4242,"command":"update","item":")" + item + R"(","started":1,"state":0})",
+       false, -3},
+      {"an update of another item", R"({"pid":4242,"command":"update","item":"other","started":1,"state":-2})", false,
+       2},
+      {"a self test", R"({"pid":4242,"command":"selftest","item":")" + item + R"(","started":1,"state":0})", false, 2},
+      {"a reboot pending", "", true, 4},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(RunFolder());
+    qxtools::UniqueFd lock;
+    if (!row.lock.empty()) {
+      lock = HoldUpdateLock(RunFolder(), row.lock);
+      ASSERT_TRUE(lock);
+    }
+    if (row.rebootPending) {
+      WriteFile(RunFolder() / "reboot-pending", R"({"item":"i1","file":"fw.bin","since":1700000000,"pid":42})");
+    }
+    const std::string text = Metrics();
+    EXPECT_EQ(SampleValue(text, "qxcntsae_update_state", {{"item", item}}), row.state) << text;
+  }
+}
+
 TEST_F(QxhostMetrics, WithoutStorageRecordsThereAreNoStorageFamilies) {
   tool_.Configure("[u32]\n0x2000CB00 = 0\n");
   const std::string text = Metrics();
@@ -244,14 +343,9 @@ TEST_F(QxhostMetrics, TellsTheToolsOwnRecords) {
 
 TEST_F(QxhostMetrics, AnUpdateInProgressIsTheLocksAndTheRunBeforeItCounts) {
   // This test holds the update lock the way a running qxhost update does.
-  WriteFile(RunFolder() / "update.lock",
-            R"({"pid":4242,"command":"update","item":"i1","file":"new.bin","started":1700000400,"state":-2})");
-  const qxtools::UniqueFd lock(::open((RunFolder() / "update.lock").c_str(), O_RDWR | O_CLOEXEC));
+  const qxtools::UniqueFd lock = HoldUpdateLock(
+      RunFolder(), R"({"pid":4242,"command":"update","item":"i1","file":"new.bin","started":1700000400,"state":-2})");
   ASSERT_TRUE(lock);
-  struct flock request {};
-  request.l_type = F_WRLCK;
-  request.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(lock.get(), F_OFD_SETLK, &request), 0);
   WriteFile(
       HistoryFile(),
       R"({"time":1700000100,"event":"start","run":"1-1","command":"update","item":"i1","pid":1,"file":"a.bin"})"

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -34,8 +35,8 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// A port nobody holds right now; the exporter may still lose it to another
-// process, so its start is retried.
+}  // namespace
+
 int FreeLoopbackPort() {
   const qxtools::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
@@ -48,6 +49,8 @@ int FreeLoopbackPort() {
   }
   return ntohs(address.sin_port);
 }
+
+namespace {
 
 // One HTTP/1.0 GET to 127.0.0.1, every step bounded in time and size; the whole
 // answer, or nothing when the port does not answer.
@@ -131,27 +134,43 @@ bool HasFamily(const std::string& exposition, const std::string& name) {
   return SampleValue(exposition, name).has_value();
 }
 
-NodeExporter::NodeExporter(const std::string& folder, const std::string& scratch)
-    : log_(scratch + "/node-exporter.log") {
-  for (int attempt = 0; attempt < kStartAttempts && !Start(folder); ++attempt) {
+qxtools::UniqueFd HoldUpdateLock(const std::filesystem::path& runFolder, const std::string& record) {
+  std::filesystem::create_directories(runFolder);
+  const std::string path = (runFolder / "update.lock").string();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << record;
+  qxtools::UniqueFd lock(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  struct flock request {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;
+  if (!lock || ::fcntl(lock.get(), F_OFD_SETLK, &request) != 0) {
+    ADD_FAILURE() << "cannot hold " << path;
+    return qxtools::UniqueFd();
+  }
+  return lock;
+}
+
+LoopbackServer::LoopbackServer(std::vector<std::string> argv, const std::string& readyPath, const std::string& log)
+    : log_(log) {
+  for (int attempt = 0; attempt < kStartAttempts && !Start(argv, readyPath); ++attempt) {
   }
 }
 
-NodeExporter::~NodeExporter() { Stop(); }
+LoopbackServer::~LoopbackServer() { Stop(); }
 
-void NodeExporter::Stop() {
+void LoopbackServer::Stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
 }
 
-bool NodeExporter::Start(const std::string& folder) {
+bool LoopbackServer::Start(const std::vector<std::string>& argvWithPort, const std::string& readyPath) {
   port_ = FreeLoopbackPort();
   if (port_ == 0) return false;
-  std::vector<std::string> argv = {QX_NODE_EXPORTER_PATH, "--collector.disable-defaults", "--collector.textfile",
-                                   "--collector.textfile.directory=" + folder,
-                                   "--web.listen-address=127.0.0.1:" + std::to_string(port_)};
+  std::vector<std::string> argv = argvWithPort;
+  for (std::string& a : argv) {
+    if (const std::size_t at = a.find("{port}"); at != std::string::npos) a.replace(at, 6, std::to_string(port_));
+  }
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -173,17 +192,19 @@ bool NodeExporter::Start(const std::string& folder) {
       pid_ = -1;
       return false;
     }
-    if (Get(port_, "/")) return true;
+    if (const std::optional<std::string> answer = Get(port_, readyPath); answer && answer->compare(9, 3, "200") == 0) {
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   Stop();
   return false;
 }
 
-std::optional<std::string> NodeExporter::Metrics() const {
-  const std::optional<std::string> answer = Get(port_, "/metrics");
+std::optional<std::string> LoopbackServer::Body(const std::string& path) const {
+  const std::optional<std::string> answer = Get(port_, path);
   if (!answer) {
-    ADD_FAILURE() << "no answer from the node exporter on 127.0.0.1:" << port_;
+    ADD_FAILURE() << "no answer on 127.0.0.1:" << port_ << path;
     return std::nullopt;
   }
   const std::size_t headerEnd = answer->find("\r\n\r\n");
@@ -192,12 +213,89 @@ std::optional<std::string> NodeExporter::Metrics() const {
     return std::nullopt;
   }
   if (answer->compare(9, 3, "200") != 0 || headerEnd == std::string::npos) {
-    ADD_FAILURE() << "the node exporter answered: " << answer->substr(0, 200);
+    ADD_FAILURE() << "127.0.0.1:" << port_ << path << " answered: " << answer->substr(0, 200);
     return std::nullopt;
   }
   return answer->substr(headerEnd + 4);
 }
 
-std::string NodeExporter::Log() const { return ReadAll(log_); }
+std::string LoopbackServer::Log() const { return ReadAll(log_); }
+
+NodeExporter::NodeExporter(const std::string& folder, const std::string& scratch)
+    : server_({QX_NODE_EXPORTER_PATH, "--collector.disable-defaults", "--collector.textfile",
+               "--collector.textfile.directory=" + folder, "--web.listen-address=127.0.0.1:{port}"},
+              "/", scratch + "/node-exporter.log") {}
+
+namespace {
+
+std::string PrometheusConfig(const std::vector<std::string>& targets, const std::string& rulesFile) {
+  std::string config =
+      "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n  evaluation_interval: 1s\n"
+      "rule_files:\n  - " + nlohmann::json(rulesFile).dump() + "\n"
+      "scrape_configs:\n  - job_name: node\n    static_configs:\n      - targets:\n";
+  for (const std::string& target : targets) config += "          - " + target + "\n";
+  return config;
+}
+
+std::string PercentEncoded(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0xF];
+    }
+  }
+  return encoded;
+}
+
+std::string WrittenConfig(const std::string& scratch, const std::vector<std::string>& targets,
+                          const std::string& rulesFile) {
+  const std::string path = scratch + "/prometheus.yml";
+  std::ofstream(path, std::ios::binary) << PrometheusConfig(targets, rulesFile);
+  return path;
+}
+
+}  // namespace
+
+PrometheusServer::PrometheusServer(const std::vector<std::string>& targets, const std::string& rulesFile,
+                                   const std::string& scratch)
+    : server_({QX_PROMETHEUS_PATH, "--config.file=" + WrittenConfig(scratch, targets, rulesFile),
+               "--storage.tsdb.path=" + scratch + "/tsdb", "--web.listen-address=127.0.0.1:{port}",
+               "--log.level=warn"},
+              "/-/ready", scratch + "/prometheus.log") {}
+
+nlohmann::json PrometheusServer::Api(const std::string& path) const {
+  const std::optional<std::string> body = server_.Body("/api/v1/" + path);
+  if (!body) return nullptr;
+  const nlohmann::json answer = nlohmann::json::parse(*body, nullptr, false);
+  if (!answer.is_object() || answer.value("status", "") != "success") {
+    ADD_FAILURE() << "/api/v1/" << path << ": " << body->substr(0, 500);
+    return nullptr;
+  }
+  return answer["data"];
+}
+
+nlohmann::json PrometheusServer::Query(const std::string& promql) const {
+  const nlohmann::json data = Api("query?query=" + PercentEncoded(promql));
+  return data.is_object() ? data["result"] : nlohmann::json();
+}
+
+std::string WithShortFor(const std::string& rules, int seconds) {
+  std::istringstream lines(rules);
+  std::string text;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find("for: ");
+    if (at != std::string::npos && line.find_first_not_of(' ') == at) {
+      line = line.substr(0, at) + "for: " + std::to_string(seconds) + "s";
+    }
+    text += line + "\n";
+  }
+  return text;
+}
 
 }  // namespace qxhosttest

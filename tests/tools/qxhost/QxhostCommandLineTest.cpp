@@ -167,6 +167,11 @@ TEST_F(QxhostCommandLine, RefusedAndMissingRequestsGiveTheirHResultAndExitCode) 
       {"no command", {}, 2, "0x80070057", "E_INVALIDARG"},
       {"tag that is no number", {"props", "--tag", "sensor"}, 2, "0x80070057", "E_INVALIDARG"},
       {"negative interval", {"watch", "--interval", "-1"}, 2, "0x80070057", "E_INVALIDARG"},
+      {"negative count of runs", {"history", "--last", "-1"}, 2, "0x80070057", "E_INVALIDARG"},
+      {"count of runs beyond 64 bits", {"history", "--last", "18446744073709551616"}, 2, "0x80070057", "E_INVALIDARG"},
+      {"count of runs with a unit", {"history", "--last", "5x"}, 2, "0x80070057", "E_INVALIDARG"},
+      {"negative count of samples", {"watch", "--count", "-1"}, 2, "0x80070057", "E_INVALIDARG"},
+      {"count of samples beyond 32 bits", {"watch", "--count", "4294967296"}, 2, "0x80070057", "E_INVALIDARG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

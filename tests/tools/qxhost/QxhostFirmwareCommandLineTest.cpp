@@ -169,8 +169,11 @@ TEST_F(QxhostFirmware, CheckReportsEveryRuleAndTheHResultTheUpdateWouldMeet) {
     EXPECT_EQ(body.value("hresult", ""), c.hresult);
     EXPECT_EQ(body.value("model", ""), kModel);
     EXPECT_EQ(body.value("installed_version", ""), kInstalled);
-    ASSERT_EQ(body.at("rules").size(), 11u) << body.dump();
-    EXPECT_EQ(body["rules"][0].value("rule", ""), "FileNamePattern");
+    ASSERT_EQ(body.at("rules").size(), 12u) << body.dump();
+    // This machine trusts no signing key: the signature comes first, and is not checked.
+    EXPECT_EQ(body["rules"][0].value("rule", ""), "TrustedSignature");
+    EXPECT_EQ(body["rules"][0].value("outcome", ""), "not reached");
+    EXPECT_EQ(body["rules"][1].value("rule", ""), "FileNamePattern");
     for (const nlohmann::json& rule : body["rules"]) {
       const bool shouldFail = c.failedRule != nullptr && rule.value("rule", "") == c.failedRule;
       EXPECT_EQ(rule.value("outcome", "") == "failed", shouldFail) << rule.dump();
@@ -179,6 +182,70 @@ TEST_F(QxhostFirmware, CheckReportsEveryRuleAndTheHResultTheUpdateWouldMeet) {
   // A file the check accepts is then applied by the update.
   if (MayUpdate()) {
     EXPECT_EQ(RunJson({"update", Pack({})}, 0).value("outcome", ""), "applied");
+  }
+}
+
+// A file name is bytes: one that is not UTF-8 is checked, applied and recorded
+// like any other, and every document shows it in the same escaped form.
+TEST_F(QxhostFirmware, AFileNameThatIsNotUtf8IsCheckedAppliedAndRecorded) {
+  if (!MayUpdate()) GTEST_SKIP() << "updates need root without the marker file";
+  FileFields fields;
+  fields.name = "fw-\xff\xc3(\\.bin";
+  const std::string file = Pack(fields);
+  const std::string shown = host_.Path("fw-\\xff\\xc3(\\\\.bin");
+
+  const ProcessResult inspected = host_.RunProgram(QXFW_PATH, {"inspect", "--json", file});
+  EXPECT_EQ(inspected.exitCode, 0) << inspected.err;
+  EXPECT_EQ(inspected.Json().value("file", ""), shown);
+
+  const nlohmann::json checked = RunJson({"check", file}, 0);
+  EXPECT_EQ(checked.value("outcome", ""), "accepted") << checked.dump();
+  EXPECT_EQ(checked.value("file", ""), shown);
+
+  const nlohmann::json updated = RunJson({"update", file}, 0);
+  EXPECT_EQ(updated.value("outcome", ""), "applied") << updated.dump();
+  EXPECT_EQ(updated.value("file", ""), shown);
+  EXPECT_EQ(updated.value("file_type", ""), ".bin");
+
+  const nlohmann::json history = RunJson({"history"}, 0);
+  ASSERT_EQ(history.at("runs").size(), 1u) << history.dump();
+  EXPECT_EQ(history["runs"][0].value("result", ""), "applied") << history.dump();
+  EXPECT_EQ(history["runs"][0].value("file", ""), shown);
+  EXPECT_TRUE(history["runs"][0].contains("ended")) << history.dump();
+}
+
+// A file its first bytes refuse costs no copy: each tool refuses a sparse file
+// of 4 GiB - 1 with a file size limit of 1 MiB, which any copy of it would pass.
+TEST_F(QxhostFirmware, AHugeSparseFileItsStartRefusesIsRefusedWithoutACopy) {
+  const std::string file = host_.Path("sparse.bin");
+  { std::ofstream created(file); }
+  ASSERT_EQ(::truncate(file.c_str(), 0xFFFFFFFFLL), 0);
+  const auto limited = [&](const std::string& program, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-c", "ulimit -f 2048 && exec \"$0\" \"$@\"", program});
+    return host_.RunProgram("/bin/sh", args);
+  };
+  const ProcessResult inspected = limited(QXFW_PATH, {"inspect", "--json", "--model", kModel, file});
+  EXPECT_EQ(inspected.exitCode, 5) << inspected.out << inspected.err;
+  const nlohmann::json report = inspected.Json();
+  EXPECT_TRUE(report.is_object());
+  if (report.is_object()) {
+    EXPECT_EQ(report["verdict"].value("hresult", ""), "0x80040387") << inspected.out;
+    EXPECT_EQ(report.value("size", 0u), 0xFFFFFFFFu);
+  }
+
+  std::vector<std::string> runs = {"check"};
+  if (MayUpdate()) runs.push_back("update");
+  for (const std::string& command : runs) {
+    SCOPED_TRACE(command);
+    const ProcessResult run = limited(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "--json", command, file});
+    EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+    const nlohmann::json body = run.Json();
+    if (!body.is_object()) continue;
+    const nlohmann::json& verdict = command == "check" ? body : body["error"];
+    EXPECT_EQ(verdict.value("hresult", ""), "0x80040387") << run.out;
+    if (command == "check") {
+      EXPECT_EQ(body.value("size", 0u), 0xFFFFFFFFu) << run.out;
+    }
   }
 }
 

@@ -3,7 +3,10 @@
 // the write, a second updater, a status from another shell, kill -9, a pending
 // reboot, and the history of it all.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PrivateMounts.h"
 #include "tests/tools/qxhost/LiveTool.h"
 #include "tests/tools/qxhost/QxhostProcess.h"
 
@@ -117,8 +121,104 @@ TEST_P(QxhostSurvivesSignal, TheWriteCompletesAndTheOutcomeIsReportedInFull) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, QxhostSurvivesSignal,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
-                                           SignalCase{SIGQUIT, "SIGQUIT"}, SignalCase{SIGINT, "SIGINT"}),
+                                           SignalCase{SIGQUIT, "SIGQUIT"}, SignalCase{SIGINT, "SIGINT"},
+                                           SignalCase{SIGTSTP, "SIGTSTP"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The outcome's records come after the write: a signal then waits for them too.
+TEST_F(QxhostSurvival, ASignalAsTheWriteEndsIsToldAfterTheOutcomeIsRecorded) {
+  std::unique_ptr<LiveTool> update = Start({"update", file_});
+  ASSERT_TRUE(AwaitWriting(*update));
+  ASSERT_TRUE(WaitUntil([&] { return Contains(update->OutputSoFar(), "do not power off\n"); }, 15s))
+      << update->OutputSoFar();
+  // qxhost then stops at the line that says the controller has finished, until the test reads on.
+  update->FillOutput();
+  LetTheWriteEnd();
+  const bool stopped = WaitUntil([&] { return update->SystemCall().rfind("1 0x1 ", 0) == 0; }, 15s);
+  if (!stopped && update->SystemCall().empty()) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
+  ASSERT_TRUE(stopped) << update->SystemCall() << ReadFile(host_.Path("live.err"));
+  update->Signal(SIGTERM);
+
+  const LiveEnd end = End(*update);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.code << "\n" << end.err;
+  EXPECT_EQ(end.code, 0) << end.err;
+  EXPECT_TRUE(Contains(end.out, "result:   applied")) << end.out;
+  EXPECT_TRUE(Contains(end.err, "SIGTERM received, but a firmware write cannot be stopped")) << end.err;
+  EXPECT_TRUE(std::filesystem::exists(host_.StateRoot() + "/run/qxhost/reboot-pending"));
+  EXPECT_EQ(History()["runs"].back().value("result", ""), "applied");
+  EXPECT_EQ(host_.Run({"update", file_}).exitCode, kRefused) << "the pending reboot was not recorded";
+}
+
+// A full /run: a tmpfs with one page free, and a lock record of exactly a page,
+// which the first state it records makes one byte longer than fits. qxhost runs
+// as pid 1 of its own pid namespace, so a first run tells the record's length.
+TEST_F(QxhostSurvival, ALockRecordThatCannotBeRewrittenLeavesTheWriteSupervisedToItsOutcome) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs an effective user id of 0";
+  const std::string run = host_.StateRoot() + "/run";
+  std::filesystem::create_directories(run);
+  std::vector<std::string> env = Env();
+  env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + host_.NoBus());
+  const auto asPidOne = [](const std::string& file) {
+    return std::vector<std::string>{"--pid", "--kill-child", QXHOST_PATH, "--plugin", QXHOST_PLUGIN_PATH,
+                                    "--json", "update",      file};
+  };
+  const std::size_t page = 4096;
+  const std::string shortName = host_.Path("fw.bin");
+  std::size_t writingLength = 0;  // the record's length in state -2, one more than in state 0
+  {
+    LiveTool probe("/usr/bin/unshare", asPidOne(shortName), env, host_.Path("probe.err"));
+    const bool writing = WaitUntil([&] { return Contains(LockText(), "\"state\":-2"); }, 15s);
+    if (!writing && Contains(ReadFile(host_.Path("probe.err")), "unshare")) {
+      GTEST_SKIP() << "no pid namespace here: " << ReadFile(host_.Path("probe.err"));
+    }
+    ASSERT_TRUE(writing) << ReadFile(host_.Path("probe.err"));
+    writingLength = LockText().size();
+    probe.Signal(SIGKILL);  // its child with it
+    End(probe);
+  }
+  ASSERT_LT(writingLength, page);
+  // Repeated slashes name the same file.
+  const std::size_t slash = shortName.rfind('/');
+  const std::string file =
+      shortName.substr(0, slash) + std::string(page - (writingLength - 1), '/') + shortName.substr(slash);
+  ASSERT_EQ(writingLength - 1 + file.size() - shortName.size(), page);
+
+  LiveTool update("/usr/bin/unshare", asPidOne(file), env, host_.Path("live.err"), [run, page] {
+                    if (!qxtest::EnterPrivateMountNamespace().empty()) return false;
+                    if (::mount("tmpfs", run.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) return false;
+                    const int filler = ::open((run + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                    const std::string chunk(page, 'x');
+                    off_t size = 0;
+                    while (::write(filler, chunk.data(), chunk.size()) == static_cast<ssize_t>(page)) size += page;
+                    return size > 0 && ::ftruncate(filler, size - static_cast<off_t>(page)) == 0 && ::close(filler) == 0;
+                  });
+  const std::string err = host_.Path("live.err");
+  const bool told = WaitUntil([&] { return Contains(ReadFile(err), "could not be rewritten"); }, 15s);
+  if (!told && Contains(ReadFile(err), "unshare")) GTEST_SKIP() << "no pid or mount namespace here: " << ReadFile(err);
+  ASSERT_TRUE(told) << ReadFile(err);
+
+  // Still held: a second updater in the same /run is busy.
+  const std::string mounts = "/proc/" + std::to_string(update.Pid()) + "/ns/mnt";
+  LiveTool second(QXHOST_PATH, {"--plugin", QXHOST_PLUGIN_PATH, "update", file_, "--force"}, env,
+                  host_.Path("second.err"), [mounts] {
+                    const int ns = ::open(mounts.c_str(), O_RDONLY | O_CLOEXEC);
+                    return ns >= 0 && ::setns(ns, CLONE_NEWNS) == 0;
+                  });
+  const LiveEnd busy = End(second);
+  EXPECT_EQ(busy.code, kBusy) << busy.err;
+
+  LetTheWriteEnd();
+  const LiveEnd end = End(update);
+  ASSERT_TRUE(end.exited) << "ended by signal " << end.code << "\n" << end.err;
+  EXPECT_EQ(end.code, 0) << end.out << end.err;
+  const nlohmann::json body = nlohmann::json::parse(end.out, nullptr, false);
+  EXPECT_EQ(body.value("outcome", ""), "applied") << end.out;
+  EXPECT_TRUE(Contains(end.err, "still holds its update lock")) << end.err;
+  EXPECT_EQ(end.err.find("could not be rewritten"), end.err.rfind("could not be rewritten")) << end.err;
+  EXPECT_TRUE(Contains(end.err, "the pending reboot could not be recorded everywhere")) << end.err;
+  EXPECT_FALSE(Contains(end.err, "plug-in or the controller driver")) << end.err;
+  EXPECT_EQ(History()["runs"].back().value("result", ""), "applied");
+}
 
 TEST_F(QxhostSurvival, AClosedStandardOutputDuringTheWriteLeavesTheUpdateRunning) {
   std::unique_ptr<LiveTool> update = Start({"update", file_});

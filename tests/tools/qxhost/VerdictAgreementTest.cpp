@@ -1,6 +1,7 @@
 // qxfw inspect --model, qxhost check and qxhost update against the simulated
 // controller, over every file of the acceptance table: the two tools that
-// judge a file predict what the real update does with it.
+// judge a file predict what the real update does with it, with the same
+// HRESULT, and whatever the update did leaves the properties readable.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,10 +19,6 @@ using accepttest::AcceptanceCase;
 using qxhosttest::ProcessResult;
 using qxhosttest::QxhostProcess;
 using Outcome = nQxControllerSysApiExpert_16_2::FirmwareAcceptanceOutcome;
-
-constexpr const char kInvalidFile[] =
-    "The system failed to update the firmware because the firmware file is invalid. Obtain the latest version of "
-    "the firmware file and update again. If this error persists, contact QX support.";
 
 const char* Word(Outcome outcome) {
   switch (outcome) {
@@ -52,9 +49,13 @@ std::string CheckVerdict(const ProcessResult& run) {
   return outcome;
 }
 
-std::string UpdateVerdict(const ProcessResult& run, std::string& message) {
+// The verdict, and in `hresult` what the plug-in answered: the refusal's or UpdateFirmware's.
+std::string UpdateVerdict(const ProcessResult& run, std::string& hresult) {
   const nlohmann::json body = nlohmann::json::parse(run.out, nullptr, false);
-  if (!body.is_discarded()) message = body.value("message", "");
+  if (body.is_object()) {
+    const nlohmann::json error = body.value("error", nlohmann::json::object());
+    hresult = error.is_object() && error.contains("hresult") ? error.value("hresult", "") : body.value("hresult", "");
+  }
   if (run.exitCode == 5) return "refused";
   if (run.exitCode != 0 || body.is_discarded()) return "exit " + std::to_string(run.exitCode) + ": " + run.err;
   const std::string outcome = body.value("outcome", "");
@@ -97,7 +98,7 @@ TEST(VerdictAgreement, InspectAndCheckPredictTheUpdateForEveryAcceptanceFile) {
     }
 
     const std::string expected = Word(row.outcome);
-    std::string message;
+    std::string updateResult;
     EXPECT_EQ(InspectVerdict(host.RunProgram(QXFW_PATH, inspect)), expected) << "qxfw inspect";
     const ProcessResult checked = host.Run(check);
     EXPECT_EQ(CheckVerdict(checked), expected) << "qxhost check";
@@ -109,11 +110,11 @@ TEST(VerdictAgreement, InspectAndCheckPredictTheUpdateForEveryAcceptanceFile) {
     EXPECT_EQ(inspected["verdict"].value("outcome", ""), judged.value("outcome", "")) << inspected.dump();
     EXPECT_EQ(inspected["verdict"].value("hresult", ""), judged.value("hresult", "")) << inspected.dump();
     EXPECT_EQ(inspected["verdict"].value("name", ""), judged.value("name", "")) << inspected.dump();
-    EXPECT_EQ(UpdateVerdict(host.Run(update), message), expected) << "qxhost update";
-    // An update its thread refuses says why, as a refusal by the driver would.
-    if (std::string(row.failingRule) == "CheckPayloadBounds") {
-      EXPECT_EQ(message, kInvalidFile);
-    }
+    EXPECT_EQ(UpdateVerdict(host.Run(update), updateResult), expected) << "qxhost update";
+    EXPECT_EQ(updateResult, judged.value("hresult", "")) << "qxhost update";
+    // A new process, as after the update: what the controller now holds still reads.
+    const ProcessResult props = host.Run({"--json", "props"});
+    EXPECT_EQ(props.exitCode, 0) << props.err;
   }
 }
 

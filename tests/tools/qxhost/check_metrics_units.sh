@@ -7,7 +7,7 @@ analyze=$1 service_in=$2 timer=$3 qxhost=$4 scratch=$5
 [ -x "$analyze" ] || { echo "FAIL: systemd-analyze is not installed (Debian package systemd; scripts/setup-deps.sh installs it)" >&2; exit 1; }
 rm -rf "$scratch"
 mkdir -p "$scratch"
-sed "s|@QX_METRICS_QXHOST@|$qxhost|" "$service_in" >"$scratch/qxcntsae-metrics.service"
+sed "s|@QX_QXHOST@|$qxhost|" "$service_in" >"$scratch/qxcntsae-metrics.service"
 cp "$timer" "$scratch/qxcntsae-metrics.timer"
 grep -q "^ExecStart=$qxhost metrics --textfile " "$scratch/qxcntsae-metrics.service" ||
   { echo "FAIL: the service does not run qxhost metrics --textfile" >&2; exit 1; }

@@ -2,8 +2,6 @@
 // private mount namespace of a child per case: only root's files that nobody
 // else can change are used, and a refusal names the file and says why.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/PrivateMounts.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/signature/MinisignKey.h"
 #include "tools/signature/PublicKey.h"
@@ -33,15 +32,9 @@ void Check(bool done, const std::string& what) {
   if (!done) throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-// /etc becomes an overlay whose changes live in a tmpfs at scratch; the real /etc is never written.
 void EnterNamespaceWithOwnEtc(const std::string& scratch) {
-  Check(::unshare(CLONE_NEWNS) == 0, "unshare");
-  Check(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "making / private");
-  Check(::mount("tmpfs", scratch.c_str(), "tmpfs", 0, "mode=0755") == 0, "tmpfs");
-  Check(::mkdir((scratch + "/upper").c_str(), 0755) == 0 && ::mkdir((scratch + "/work").c_str(), 0755) == 0,
-        "overlay folders");
-  const std::string options = "lowerdir=/etc,upperdir=" + scratch + "/upper,workdir=" + scratch + "/work";
-  Check(::mount("overlay", "/etc", "overlay", 0, options.c_str()) == 0, "overlay on /etc");
+  const std::string entered = qxtest::EnterNamespaceWithOwnEtc(scratch);
+  if (!entered.empty()) throw std::runtime_error(entered);
   fs::remove_all(kParent);
 }
 

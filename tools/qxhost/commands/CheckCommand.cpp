@@ -1,7 +1,10 @@
 // qxhost check [ITEM] FILE [--force]: judges a firmware file by the item's own
 // acceptance rules, without beginning an update.
 #include <cstdio>
+#include <optional>
+#include <utility>
 
+#include "tools/common/FileNameText.h"
 #include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/commands/Command.h"
@@ -12,6 +15,7 @@
 #include "tools/qxhost/session/ItemChoice.h"
 #include "tools/qxhost/update/FirmwareFileArguments.h"
 #include "tools/qxhost/update/FirmwareFileName.h"
+#include "tools/qxhost/update/FirmwareSignature.h"
 
 namespace qxhost {
 
@@ -38,6 +42,23 @@ fw::FirmwareRuleVerdict FileNameVerdict(const std::string& file, const std::opti
   return verdict;
 }
 
+// The first rule: an update judges the signature before the plug-in sees the file.
+fw::FirmwareRuleVerdict SignatureRule(const SignatureOutcome& signature) {
+  fw::FirmwareRuleVerdict verdict;
+  verdict.rule = "TrustedSignature";
+  if (!signature.Allows()) {
+    verdict.outcome = fw::FirmwareRuleOutcome::Failed;
+    verdict.result = QX_E_FW_BAD_IMAGE;
+    verdict.sentence = "Signature: " + signature.Line() + ". " + SignatureRefusalSentence(signature);
+  } else {
+    verdict.outcome =
+        signature.verdict.verified() ? fw::FirmwareRuleOutcome::Passed : fw::FirmwareRuleOutcome::NotReached;
+    verdict.sentence = "Signature: " + signature.Line() +
+                       (signature.verdict.verified() ? "." : " (" + signature.verdict.reason + ").");
+  }
+  return verdict;
+}
+
 class CheckCommand final : public Command {
  public:
   const char* Name() const override { return "check"; }
@@ -48,34 +69,36 @@ class CheckCommand final : public Command {
   void Configure(CLI::App& command) override {
     arguments_.Configure(command);
     command.add_flag("--force", force_, "judge it as a forced update");
+    signatureArguments_.Configure(command);
   }
 
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    const std::string shown = qxtools::FileNameText(file);
     output.Know("item", item);
-    output.Know("file", file);
+    output.Know("file", shown);
     const ControllerFacts facts = ReadControllerFacts(session, item);
     output.Know("model", facts.model);
     output.Know("installed_version", facts.installedVersion);
-    const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
-    ULONG size = 0;
-    const std::uint8_t* bytes = nullptr;
-    Check(image->GetByteCount(&size), "GetByteCount");
-    Check(image->GetBytes(&bytes), "GetBytes");
-
-    const fw::FirmwareAcceptanceReport report =
-        fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force_);
-    std::vector<fw::FirmwareRuleVerdict> rules = {FileNameVerdict(file, facts.filePattern)};
+    qxtools::FileToCopy opened = OpenFirmwareFile(file);
+    const auto size = static_cast<ULONG>(opened.size());  // fits: a larger file is refused on opening
+    // Stays "not checked" for a file its start refuses: no more of it is read.
+    SignatureOutcome signature;
+    const fw::FirmwareAcceptanceReport report = Judge(std::move(opened), file, facts, output, signature);
+    output.Know("signature", signature.Json());
+    std::vector<fw::FirmwareRuleVerdict> rules = {SignatureRule(signature), FileNameVerdict(file, facts.filePattern)};
     rules.insert(rules.end(), report.rules.begin(), report.rules.end());
 
-    const bool nameRefused = rules.front().outcome == fw::FirmwareRuleOutcome::Failed;
     const char* outcome = "refused";
     HRESULT result = report.result;
     std::string reason = report.reason;
-    if (nameRefused) {
+    if (rules[0].outcome == fw::FirmwareRuleOutcome::Failed) {
+      result = rules[0].result;
+      reason = SignatureRefusalSentence(signature) + " The update would be refused before the plug-in sees the file.";
+    } else if (rules[1].outcome == fw::FirmwareRuleOutcome::Failed) {
       result = QX_E_FW_WRONG_ITEM;
-      reason = rules.front().sentence + " The update would be refused before the file is examined.";
+      reason = rules[1].sentence + " The update would be refused before the file is examined.";
     } else if (report.outcome == fw::FirmwareAcceptanceOutcome::Accepted) {
       outcome = "accepted";
       result = S_OK;
@@ -86,14 +109,15 @@ class CheckCommand final : public Command {
 
     nlohmann::json body = Output::Envelope(Name());
     body["item"] = item;
-    body["file"] = file;
+    body["file"] = shown;
     body["size"] = size;
     body["model"] = facts.model;
     body["installed_version"] = facts.installedVersion;
     body["file_pattern"] = facts.filePattern ? nlohmann::json(*facts.filePattern) : nlohmann::json();
     body["force"] = force_;
+    body["signature"] = signature.Json();
     nlohmann::json rulesJson = nlohmann::json::array();
-    std::string text = "item:      " + item + "\nfile:      " + file + " (" + std::to_string(size) +
+    std::string text = "item:      " + item + "\nfile:      " + shown + " (" + std::to_string(size) +
                        " bytes)\nmodel:     " + facts.model + "\ninstalled: " + facts.installedVersion +
                        (force_ ? "\nforced:    yes" : "") + "\nrules:\n";
     for (const fw::FirmwareRuleVerdict& verdict : rules) {
@@ -123,7 +147,25 @@ class CheckCommand final : public Command {
   }
 
  private:
+  // A file its start refuses costs no copy.
+  // The signature is judged on the copy, the bytes an update would hand over.
+  fw::FirmwareAcceptanceReport Judge(qxtools::FileToCopy opened, const std::string& file, const ControllerFacts& facts,
+                                     const Output& output, SignatureOutcome& signature) const {
+    const auto size = static_cast<std::uint32_t>(opened.size());
+    if (std::optional<fw::FirmwareAcceptanceReport> refused =
+            fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()), size, facts.model,
+                                      facts.installedVersion, force_)) {
+      return std::move(*refused);
+    }
+    const ComPtr<ItqSysFirmwareImage> image = CopyFirmwareImage(std::move(opened));
+    const std::uint8_t* bytes = nullptr;
+    Check(image->GetBytes(&bytes), "GetBytes");
+    signature = JudgeSignature(bytes, size, file, signatureArguments_, output);
+    return fw::EvaluateFirmwareImage(bytes, size, facts.model, facts.installedVersion, force_);
+  }
+
   FirmwareFileArguments arguments_;
+  SignatureArguments signatureArguments_;
   bool force_ = false;
 };
 

@@ -19,6 +19,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeWatchCommand());
   commands.push_back(MakeCheckCommand());
   commands.push_back(MakeUpdateCommand());
+  commands.push_back(MakeVerifyCommand());
   commands.push_back(MakeLocksCommand());
   commands.push_back(MakeHistoryCommand());
   commands.push_back(MakeMetricsCommand());

@@ -1,9 +1,13 @@
 // qxhost history [--last N]: every update and self test this machine's qxhost
 // ran, oldest first, from the durable history.
+#include <unistd.h>
+
 #include <ctime>
+#include <limits>
 #include <map>
 
 #include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/commands/WholeNumberOption.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/records/History.h"
 #include "tools/qxhost/records/StateText.h"
@@ -17,7 +21,9 @@ class HistoryCommand final : public Command {
   const char* Name() const override { return "history"; }
   const char* Description() const override { return "the updates and self tests run on this machine, oldest first"; }
   void Configure(CLI::App& command) override {
-    command.add_option("--last", last_, "only the newest N runs (0: all)")->capture_default_str();
+    command.add_option("--last", last_, "only the newest N runs (0: all)")
+        ->capture_default_str()
+        ->check(WholeNumberUpTo(std::numeric_limits<std::size_t>::max()));
   }
   bool NeedsSession() const override { return false; }
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
@@ -27,6 +33,12 @@ class HistoryCommand final : public Command {
   qxtools::ExitCode RunWithoutSession(const std::string&, const Output& output) override {
     const HistoryRead read = ReadHistory();
     if (!read.problem.empty()) {
+      // Root reads any file: then the file itself is at fault, not the user.
+      if (::geteuid() == 0) {
+        throw HostFailure(E_FAIL, qxtools::ExitCode::kFileError, read.problem,
+                          "The history cannot be read (" + read.problem +
+                              "); it must be a plain file: move it aside to start a new one.");
+      }
       throw HostFailure(E_FAIL, qxtools::ExitCode::kRefused, read.problem, "The history cannot be read; run as root.");
     }
     // One run per start, its end joined to it; an end without its start still counts.
@@ -64,6 +76,10 @@ class HistoryCommand final : public Command {
       }
       text += ": " + HistoryText(run, "result");
       if (!HistoryText(run, "hresult_name").empty()) text += " " + HistoryText(run, "hresult_name");
+      if (const auto signature = run.find("signature"); signature != run.end() && signature->is_object()) {
+        text += ", signature " + HistoryText(*signature, "verdict");
+        if (!HistoryText(*signature, "key_id").empty()) text += " (key " + HistoryText(*signature, "key_id") + ")";
+      }
       if (!run.contains("ended")) text += " (the process ended before the outcome: killed or crashed)";
       text += " [pid " + std::to_string(HistoryNumber(run, "pid")) + "]\n";
     }

@@ -11,6 +11,7 @@
 #include "tools/qxhost/metrics/MetricsTextfile.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/output/TextFormat.h"
+#include "tools/qxhost/session/ItemChoice.h"
 
 namespace qxhost {
 
@@ -19,8 +20,12 @@ namespace {
 constexpr const char kUnwritableSentence[] =
     "The metrics cannot be written; check that the folder exists and that qxhost may write to it.";
 
+// The words `qxhost props` would say for the same failure.
 std::string FailureText(const HostFailure& failure) {
-  return HexOf(failure.Code()) + " " + qxtools::DescribeHResult(failure.Code()).name + " (" + failure.what() + ")";
+  std::string text =
+      HexOf(failure.Code()) + " " + qxtools::DescribeHResult(failure.Code()).name + " (" + failure.what() + ")";
+  if (!failure.Sentence().empty()) text += ": " + failure.Sentence();
+  return text;
 }
 
 class MetricsCommand final : public Command {
@@ -51,8 +56,8 @@ class MetricsCommand final : public Command {
     try {
       PluginSession session(pluginPath, std::cerr);
       loaded = true;
-      reachable = AddControllerMetrics(session, controller);
-      if (!reachable) problems.push_back("the plug-in reports no items: the controller did not answer");
+      reachable = AddControllerMetrics(session, controller, problems);
+      if (!reachable) ThrowNoItems();
     } catch (const HostFailure& e) {
       problems.push_back((loaded ? "the controller: " : "the plug-in: ") + FailureText(e));
     } catch (const std::bad_alloc&) {
@@ -67,6 +72,10 @@ class MetricsCommand final : public Command {
     all.Add("qxcntsae_up", "1 when the plug-in loaded and every controller item was read, 0 otherwise.",
             reachable ? 1 : 0);
     all.Add("qxcntsae_plugin_loaded", "1 when the plug-in loaded and initialised.", loaded ? 1 : 0);
+    std::string loaderText;
+    all.Add("qxcntsae_driver_found",
+            "1 when the loader finds the controller driver libqxcntdrv.so.1; 0 when it is missing.",
+            ControllerDriverFound(loaderText) ? 1 : 0);
     all.Append(controller);
     all.Append(records);
     all.Add("qxcntsae_scrape_success",

@@ -46,15 +46,21 @@ class SelfTestCommand final : public Command {
   }
 
  private:
-  // Any user may run a self test, but only root (or the lock's group) may open
-  // the update lock: the others go on, told that a running update is not seen.
+  // Any user may run a self test, but only root (or the lock's group) may take
+  // the update lock: the others run only when they can tell that none is held.
   std::unique_ptr<UpdateLock> TakeLock(const Output& output, const std::string& item) const {
     try {
       return std::make_unique<UpdateLock>(Name(), item, "");
     } catch (const HostFailure& e) {
       if (e.Code() != QX_E_URI_UNAUTHORIZED) throw;
+      const UpdateLockView view = ReadUpdateLock();
+      if (view.holding == LockHolding::kHeld) throw Busy("update lock " + UpdateLockPath() + " held");
+      if (view.holding == LockHolding::kUnreadable) {
+        throw Busy("this user cannot take qxhost's update lock (" + std::string(e.what()) +
+                   ") nor tell whether it is held (" + view.problem + ")");
+      }
       output.Note(std::string("this user cannot take qxhost's update lock (") + e.what() +
-                  "), so an update running in another process cannot be seen; the self test runs anyway.");
+                  "); no update runs now, so the self test runs without holding it.");
       return nullptr;
     }
   }

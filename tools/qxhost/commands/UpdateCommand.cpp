@@ -1,6 +1,5 @@
 // qxhost update [ITEM] FILE [--force]: begins, hands over and follows a firmware
 // update until the controller has applied it or failed.
-#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "hostapi/BStr.h"
 #include "qx/util/Utf8.h"
 #include "source/ConfigurationMarker.h"
+#include "tools/common/FileNameText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxhost/commands/Command.h"
 #include "tools/qxhost/output/HostFailure.h"
@@ -21,13 +21,16 @@
 #include "tools/qxhost/records/RebootPending.h"
 #include "tools/qxhost/records/StateText.h"
 #include "tools/qxhost/records/UpdateLock.h"
+#include "tools/qxhost/records/UpdateToVerify.h"
 #include "tools/qxhost/session/ActionLockProbe.h"
 #include "tools/qxhost/session/FirmwareImageObject.h"
 #include "tools/qxhost/session/ItemChoice.h"
 #include "tools/qxhost/session/UpdateState.h"
 #include "tools/qxhost/update/FirmwareFileArguments.h"
 #include "tools/qxhost/update/FirmwareFileName.h"
+#include "tools/qxhost/update/FirmwareSignature.h"
 #include "tools/qxhost/update/KeepRunningOnInterrupt.h"
+#include "tools/qxhost/update/LockStateRecord.h"
 #include "tools/qxhost/update/ShutdownInhibitor.h"
 #include "tools/qxhost/update/UpdateAdvice.h"
 
@@ -44,13 +47,6 @@ constexpr std::chrono::milliseconds kPollInterval{200};
 
 constexpr const char kInhibitReason[] =
     "The controller's firmware is being written; powering off now may leave it without working firmware.";
-
-std::string SignalNote(int number) {
-  const char* name = sigabbrev_np(number);
-  return std::string("qxhost: SIG") + (name != nullptr ? name : "?") +
-         " received, but a firmware write cannot be stopped safely; qxhost goes on until the controller has "
-         "finished, then reports the outcome. Do not power off.";
-}
 
 // The version the file carries, for the record; empty when it has none.
 std::string FileVersionOf(ItqSysFirmwareImage* image, ULONG size, const ControllerFacts& facts) {
@@ -80,20 +76,24 @@ class UpdateCommand final : public Command {
     arguments_.Configure(command);
     command.add_flag("--force", force_,
                      "install even the same or an older version, and update again while a reboot is pending");
+    signatureArguments_.Configure(command);
   }
 
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {
     const std::string item = ChooseItem(session.Expert(), arguments_.Item());
     const std::string file = arguments_.File();
+    // What documents and records show; `file` itself opens the file.
+    const std::string shown = qxtools::FileNameText(file);
     output.Know("item", item);
-    output.Know("file", file);
+    output.Know("file", shown);
     // Before anything else, so a second updater learns at once that it must wait.
-    UpdateLock lock(Name(), item, file);
-    ActivityRecord activity(output, Name(), item, file);
+    UpdateLock lock(Name(), item, shown);
+    ActivityRecord activity(output, Name(), item, shown);
     try {
       return Update(session, output, item, file, lock, activity);
     } catch (const HostFailure& e) {
-      activity.Ended("refused", e.Code(), e.what());
+      // Once the write runs, nothing qxhost does is a refusal any more.
+      activity.Ended(writing_ ? "failed" : "refused", e.Code(), e.what());
       throw;
     }
   }
@@ -105,33 +105,45 @@ class UpdateCommand final : public Command {
     // The item checks the image against its model and version as its bag holds
     // them, and the bag is filled by a property request.
     const ControllerFacts facts = ReadControllerFacts(session, item);
-    const ComPtr<ItqSysFirmwareImage> image = OpenFirmwareImage(file);
-    ULONG size = 0;
-    Check(image->GetByteCount(&size), "GetByteCount");
-    const std::string fileVersion = FileVersionOf(image.get(), size, facts);
+    qxtools::FileToCopy opened = OpenFirmwareFile(file);
+    const auto size = static_cast<ULONG>(opened.size());  // fits: a larger file is refused on opening
+    const std::optional<fw::FirmwareAcceptanceReport> refusedByStart = RefusedByStart(opened, file, facts);
+    const ComPtr<ItqSysFirmwareImage> image =
+        refusedByStart ? ComPtr<ItqSysFirmwareImage>() : CopyFirmwareImage(std::move(opened));
+    const std::string fileVersion = image ? FileVersionOf(image.get(), size, facts) : std::string();
     output.Know("model", facts.model);
     output.Know("installed_version", facts.installedVersion);
     output.Know("file_version", fileVersion);
     activity.SetVersions(fileVersion, facts.installedVersion);
+    if (refusedByStart) {
+      // Refused as the begin refuses it, which reads no more of it than its start.
+      activity.Started();
+      Refuse(UpdateStep::Begin, refusedByStart->result, "BeginFirmwareUpdate");
+    }
+    const SignatureOutcome signature = JudgeImageSignature(image.get(), size, file, output);
+    activity.SetSignature(signature.Json(), !signature.Allows());
     activity.Started();
+    RefuseUnlessSignatureAllows(signature);
     if (!force_) {
       WarnWhileRebootPending(firmware, item);
       RefuseWhileRebootRecorded();
     }
 
     const std::wstring wideItem = qx::util::ToWide(item);
+    const std::string shown = qxtools::FileNameText(file);
     nlohmann::json body = Output::Envelope(Name());
     body["item"] = item;
-    body["file"] = file;
-    body["file_type"] = FileTypeOf(file);
+    body["file"] = shown;
+    body["file_type"] = qxtools::FileNameText(FileTypeOf(file));
     body["size"] = size;
     body["force"] = force_;
     body["model"] = facts.model;
     body["installed_version"] = facts.installedVersion;
     body["file_version"] = fileVersion;
+    body["signature"] = signature.Json();
     if (!output.Json()) {
       output.Out() << "item:     " << item << " (" << facts.model << ", firmware " << facts.installedVersion
-                   << ")\nfile:     " << file << " (" << size << " bytes)\n"
+                   << ")\nfile:     " << shown << " (" << size << " bytes)\nsigned:   " << signature.Line() << "\n"
                    << std::flush;
     }
 
@@ -142,43 +154,44 @@ class UpdateCommand final : public Command {
     const Clock::time_point start = Clock::now();
     UpdateStatus status;
     HRESULT updated = S_OK;
+    // Held until the outcome is recorded and reported; one that comes meanwhile is told after it.
+    KeepRunningOnInterrupt keepRunning;
+    const auto tellOfSignal = [&] {
+      if (const std::string note = keepRunning.TakeFirstNote(); !note.empty()) {
+        display.EndLine();
+        output.Err() << note << '\n' << std::flush;
+      }
+    };
+    LockStateRecord lockState(lock, output);
     {
       const ShutdownInhibitor inhibitor(kInhibitReason);
       if (!inhibitor.Held()) {
         output.Note("no shutdown inhibitor (" + inhibitor.Why() +
                     "); the update goes on: do not shut down or suspend this machine until it ends.");
       }
-      KeepRunningOnInterrupt keepRunning;
       display.Show(UpdatePhase::Beginning, Clock::duration::zero());
       hostapi::BStrHolder token;
       const HRESULT begun =
           firmware->BeginFirmwareUpdate(wideItem.c_str(), 0, kKindFirmwareFile,
-                                        qx::util::ToWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
+                                        qxtools::FileNameWide(FileTypeOf(file)).c_str(), 0, image.get(), token.put());
       if (begun == QX_E_FW_WRONG_STATE) RefuseBusyActionLock();
       if (FAILED(begun))
         RefuseFile(UpdateStep::Begin, "BeginFirmwareUpdate", begun, image.get(), size, facts, force_, output);
 
       display.Show(UpdatePhase::Examining, Clock::now() - start);
-      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0, qx::util::ToWide(file).c_str(),
-                                         image.get());
+      updated = firmware->UpdateFirmware(wideItem.c_str(), token.get(), force_ ? 1 : 0,
+                                         qxtools::FileNameWide(file).c_str(), image.get());
       if (FAILED(updated))
         RefuseFile(UpdateStep::Update, "UpdateFirmware", updated, image.get(), size, facts, force_, output);
+      writing_ = updated == S_OK;
       body["hresult"] = HexOf(updated);
 
       status = QueryUpdateStatus(firmware, item);
       if (updated == S_OK) {
         // The write runs on the plug-in's thread; poll until it reports an outcome.
         const Clock::time_point writeStart = Clock::now();
-        bool told = false;
-        const auto tellOfSignal = [&] {
-          if (const int number = keepRunning.TakeSignal(); number != 0 && !told) {
-            display.EndLine();
-            output.Err() << SignalNote(number) << '\n' << std::flush;
-            told = true;
-          }
-        };
         while (status.state == kStateRunning) {
-          lock.SetState(status.state);
+          lockState.Set(status.state, display);
           display.Show(WritingPhase(Clock::now() - writeStart), Clock::now() - start);
           tellOfSignal();
           Pause(kPollInterval);
@@ -187,7 +200,7 @@ class UpdateCommand final : public Command {
         // One that came during the last pause was held off too.
         tellOfSignal();
       }
-      lock.SetState(status.state);
+      lockState.Set(status.state, display);
     }
     const Clock::duration elapsed = Clock::now() - start;
     if (updated == S_OK) display.Show(UpdatePhase::Finished, elapsed);
@@ -196,19 +209,45 @@ class UpdateCommand final : public Command {
     const bool applied = !skipped && status.state == kStateRebootRequired;
     if (applied) {
       const std::string problems =
-          MarkRebootPending({item, file, FileVersionOf(image.get(), size, facts),
+          MarkRebootPending({item, shown, FileVersionOf(image.get(), size, facts),
                              static_cast<std::int64_t>(std::time(nullptr)), static_cast<std::int64_t>(::getpid())});
       if (!problems.empty()) output.Note("the pending reboot could not be recorded everywhere: " + problems);
+      const std::uint8_t* bytes = nullptr;
+      if (const std::string unkept =
+              RecordUpdateToVerify(item, file, SUCCEEDED(image->GetBytes(&bytes)) ? bytes : nullptr, size,
+                                   facts.installedVersion, fileVersion, signature.Json());
+          !unkept.empty())
+        output.Note("the update cannot be verified after the reboot: " + unkept);
     }
     activity.Ended(skipped   ? "skipped"
                    : applied ? "applied"
                              : "failed",
                    applied || skipped ? updated : E_FAIL, status.message);
     const qxtools::ExitCode code = Report(output, std::move(body), skipped, status, elapsed);
+    tellOfSignal();
     if (!output.Out()) {
       output.Note("standard output is closed; the outcome is kept in `qxhost history`.");
     }
     return code;
+  }
+
+  // Judged on the sealed copy: the bytes the plug-in will be handed.
+  SignatureOutcome JudgeImageSignature(ItqSysFirmwareImage* image, ULONG size, const std::string& file,
+                                       const Output& output) const {
+    const std::uint8_t* bytes = nullptr;
+    Check(image->GetBytes(&bytes), "GetBytes");
+    SignatureOutcome signature = JudgeSignature(bytes, size, file, signatureArguments_, output);
+    output.Know("signature", signature.Json());
+    return signature;
+  }
+
+  // A file whose first bytes the begin refuses, once its name has passed: it costs no copy.
+  std::optional<fw::FirmwareAcceptanceReport> RefusedByStart(const qxtools::FileToCopy& opened, const std::string& file,
+                                                             const ControllerFacts& facts) const {
+    if (facts.filePattern && !NameMatchesPattern(file, *facts.filePattern)) return std::nullopt;
+    return fw::EvaluateFirmwareStart(opened.start(), static_cast<std::uint32_t>(opened.startSize()),
+                                     static_cast<std::uint32_t>(opened.size()), facts.model, facts.installedVersion,
+                                     force_);
   }
 
   // An update after one that waits for its reboot, in any earlier process.
@@ -236,6 +275,12 @@ class UpdateCommand final : public Command {
   // holding it, the lock service did not let this user in.
   static void RefuseBusyActionLock() {
     if (!nQxControllerSysApiExpert_16_2::ConfigurationMarkerPresent()) return;
+    if (const std::string missing = MissingActionLockFunction(); !missing.empty()) {
+      throw HostFailure(QX_E_FW_WRONG_STATE, qxtools::ExitCode::kRefused,
+                        "BeginFirmwareUpdate: the action-lock service lacks " + missing,
+                        "The action-lock service libSysLatch.so.5 lacks the function " + missing +
+                            ", so the plug-in refuses to update; install a complete lock service.");
+    }
     std::string holder;
     std::string problem;
     const ActionLockSeen seen = ProbeActionLock(holder, problem);
@@ -322,7 +367,9 @@ class UpdateCommand final : public Command {
   }
 
   FirmwareFileArguments arguments_;
+  SignatureArguments signatureArguments_;
   bool force_ = false;
+  bool writing_ = false;
 };
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "includes/hostkit/propbag/SystemAPIPropertyBagAccessor.h"
 #include "qx/util/Utf8.h"
 #include "tools/qxhost/commands/Command.h"
+#include "tools/qxhost/commands/WholeNumberOption.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/properties/PropertyReader.h"
 #include "tools/qxhost/session/ItemChoice.h"
@@ -94,7 +96,9 @@ class WatchCommand final : public Command {
     command.add_option("--interval", interval_, "seconds between samples")
         ->capture_default_str()
         ->check(SecondsInRange());
-    command.add_option("--count", count_, "number of samples; 0 watches until interrupted")->capture_default_str();
+    command.add_option("--count", count_, "number of samples; 0 watches until interrupted")
+        ->capture_default_str()
+        ->check(WholeNumberUpTo(std::numeric_limits<std::uint32_t>::max()));
   }
 
   qxtools::ExitCode Run(PluginSession& session, const Output& output) override {

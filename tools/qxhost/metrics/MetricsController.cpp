@@ -10,10 +10,13 @@
 #include "includes/hostkit/propbag/ControllerPropertyBagAccessor.h"
 #include "includes/hostkit/propbag/SystemAPIPropertyBagAccessor.h"
 #include "qx/util/Utf8.h"
+#include "tools/qxhost/metrics/MetricsReadings.h"
+#include "tools/qxhost/metrics/MetricsUpdateState.h"
 #include "tools/qxhost/output/HostFailure.h"
 #include "tools/qxhost/properties/PropertyReader.h"
 #include "tools/qxhost/session/ItemChoice.h"
-#include "tools/qxhost/session/UpdateState.h"
+#include "tools/qxhost/records/RebootPending.h"
+#include "tools/qxhost/records/UpdateLock.h"
 
 namespace qxhost {
 
@@ -71,7 +74,8 @@ class ItemValues {
   std::map<std::uint32_t, const Property*> byTag_;
 };
 
-void AddItem(PluginSession& session, const std::string& item, MetricsExposition& out) {
+void AddItem(PluginSession& session, const std::string& item, MetricsExposition& out,
+             std::vector<std::string>& gaps) {
   ComPtr<ItqSysPropertyBag4> bag;
   Check(session.Expert()->GetItemProperties(qx::util::ToWide(item).c_str(), bag.put()), "GetItemProperties");
   if (!bag) throw HostFailure(E_POINTER, qxtools::ExitCode::kRefused, "GetItemProperties gave no bag");
@@ -101,19 +105,18 @@ void AddItem(PluginSession& session, const std::string& item, MetricsExposition&
   if (const std::optional<double> state = values.Number(Controller::kControllerState.base)) {
     out.Add("qxcntsae_controller_state", "The controller's own state number, as it reports it.", *state,
             {{"item", item}});
+  } else {
+    AddUnavailable({{"item", item}}, "controller_state", out, gaps);
   }
 
+  // The controller lists no sensor when its temperature cannot be read.
   const std::int64_t sensors = values.Count(System::kSensorCount.base);
+  if (sensors == 0) AddUnavailable({{"item", item}}, "temperature_sensors", out, gaps);
   for (std::int64_t i = 0; i < sensors; ++i) {
     const auto index = static_cast<std::uint32_t>(i);
     const MetricLabels labels = {{"item", item}, {"sensor", values.TextOr(System::kSensorName.base + index)}};
-    if (const std::optional<double> reading = values.Number(System::kSensorReading.base + index)) {
-      out.Add("qxcntsae_temperature_celsius", "The reading of the controller's temperature sensor.", *reading, labels);
-    }
-    if (const std::optional<double> state = values.Number(System::kSensorState.base + index)) {
-      out.Add("qxcntsae_sensor_state",
-              "The sensor's state as the controller judges it: 0 good, 3 critical, -1 unknown.", *state, labels);
-    }
+    AddSensor(labels, values.Number(System::kSensorReading.base + index),
+              values.Number(System::kSensorState.base + index), out, gaps);
   }
 
   const std::int64_t records = values.Count(Controller::kRecordCount.base);
@@ -149,21 +152,22 @@ void AddItem(PluginSession& session, const std::string& item, MetricsExposition&
   }
 
   if (session.HasFirmware()) {
-    const UpdateStatus status = QueryUpdateStatus(session.Firmware(), item);
     out.Add("qxcntsae_update_state",
-            "The firmware update state the plug-in reports to this process: 2 idle, -1 token issued, -3 examining, -2 "
-            "running, 4 reboot required, 5 failed, 0 unknown.",
-            status.state, {{"item", item}});
+            "The machine's firmware update state, from qxhost's update lock and pending reboot: 2 idle, -1 token "
+            "issued, -3 examining, -2 running, 4 reboot required, 5 failed, 0 unknown.",
+            MachineUpdateState(item, ReadUpdateLock(), ReadRebootPending().has_value()), {{"item", item}});
   }
 }
 
 }  // namespace
 
-bool AddControllerMetrics(PluginSession& session, MetricsExposition& exposition) {
+bool AddControllerMetrics(PluginSession& session, MetricsExposition& exposition, std::vector<std::string>& gaps) {
   const std::vector<std::string> items = QueryItemNames(session.Expert());
   MetricsExposition read;
-  for (const std::string& item : items) AddItem(session, item, read);
+  std::vector<std::string> found;
+  for (const std::string& item : items) AddItem(session, item, read, found);
   exposition.Append(read);
+  gaps.insert(gaps.end(), found.begin(), found.end());
   return !items.empty();
 }
 

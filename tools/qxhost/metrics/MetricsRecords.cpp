@@ -4,6 +4,7 @@
 
 #include "tools/qxhost/records/History.h"
 #include "tools/qxhost/records/RebootPending.h"
+#include "tools/qxhost/records/Verification.h"
 
 namespace qxhost {
 
@@ -58,6 +59,22 @@ void AddLastRun(const LastRun& run, const std::string& command, MetricsExpositio
     labels.emplace_back("file_version", run.fileVersion);
   }
   out.Add(prefix + "_info", "The last " + what + "'s outcome, as the history records it.", 1, std::move(labels));
+  if (command == "update" && !run.signature.empty()) {
+    out.Add("qxcntsae_last_update_signature_info",
+            "The signature verdict on the last firmware update's file and the key id it names.", 1,
+            {{"verdict", run.signature}, {"key_id", run.signatureKeyId}});
+  }
+}
+
+// Absent until an update has been checked after its reboot.
+void AddVerification(const std::vector<nlohmann::json>& entries, MetricsExposition& out) {
+  const std::optional<LastVerification> last = FindLastVerification(entries);
+  if (!last) return;
+  out.Add("qxcntsae_last_update_verified",
+          "1 when the controller ran the written firmware after the last verified update's reboot, 0 when it did not.",
+          last->result == kVerified ? 1 : 0);
+  out.Add("qxcntsae_last_update_verified_timestamp_seconds",
+          "When qxhost verify last judged an update after its reboot.", static_cast<double>(last->time));
 }
 
 }  // namespace
@@ -92,6 +109,10 @@ std::optional<LastRun> FindLastRun(const std::vector<nlohmann::json>& entries, c
     if (!HistoryText(entry, "file").empty()) run.file = HistoryText(entry, "file");
     if (!HistoryText(entry, "file_version").empty()) run.fileVersion = HistoryText(entry, "file_version");
     run.time = HistoryNumber(entry, "time");
+    if (const auto signature = entry.find("signature"); signature != entry.end() && signature->is_object()) {
+      run.signature = HistoryText(*signature, "verdict");
+      run.signatureKeyId = HistoryText(*signature, "key_id");
+    }
     if (end) {
       ended[at] = true;
       run.result = HistoryText(entry, "result");
@@ -100,8 +121,10 @@ std::optional<LastRun> FindLastRun(const std::vector<nlohmann::json>& entries, c
     }
   }
   for (std::size_t i = runs.size(); i > 0; --i) {
-    const bool running = !ended[i - 1] && lock.holding == LockHolding::kHeld && lock.described &&
-                         lock.record.pid == pids[i - 1] && lock.record.command == command;
+    // A user who may not read the lock's record knows only that it is held: by the newest run.
+    const bool holder = lock.described ? lock.record.pid == pids[i - 1] && lock.record.command == command
+                                       : lock.hidden && i == runs.size();
+    const bool running = !ended[i - 1] && lock.holding == LockHolding::kHeld && holder;
     if (!running) return runs[i - 1];
   }
   return std::nullopt;
@@ -125,6 +148,7 @@ std::string AddRecordMetrics(MetricsExposition& exposition) {
         AddLastRun(*run, command, exposition);
       }
     }
+    AddVerification(history.entries, exposition);
   }
   if (!problems.empty()) problems.resize(problems.size() - 2);
   return problems;

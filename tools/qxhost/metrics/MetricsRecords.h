@@ -21,6 +21,8 @@ struct LastRun {
   std::string fileVersion;
   std::string result;  // "no outcome recorded" when its process ended first
   std::string hresultName;
+  std::string signature;  // the signature verdict; "" when the record has none (an older qxhost's)
+  std::string signatureKeyId;
   std::int64_t time = 0;  // its end, or its start when it never ended
   bool succeeded = false;
 };

@@ -10,6 +10,7 @@
 #include "tools/qxhost/output/TextFormat.h"
 #include "tools/qxhost/records/EventJournal.h"
 #include "tools/qxhost/records/History.h"
+#include "tools/signature/PrintableText.h"
 
 namespace qxhost {
 
@@ -22,6 +23,11 @@ ActivityRecord::ActivityRecord(const Output& output, std::string command, std::s
 void ActivityRecord::SetVersions(std::string fileVersion, std::string installedVersion) {
   fileVersion_ = std::move(fileVersion);
   installedVersion_ = std::move(installedVersion);
+}
+
+void ActivityRecord::SetSignature(nlohmann::json signature, bool refusing) {
+  signature_ = std::move(signature);
+  signatureRefusing_ = refusing;
 }
 
 nlohmann::json ActivityRecord::Entry(const char* event) const {
@@ -38,6 +44,7 @@ nlohmann::json ActivityRecord::Entry(const char* event) const {
     entry["installed_version"] = installedVersion_;
   }
   if (mode_ >= 0) entry["mode"] = mode_;
+  if (!signature_.is_null()) entry["signature"] = signature_;
   return entry;
 }
 
@@ -67,19 +74,30 @@ void ActivityRecord::Keep(const nlohmann::json& entry, bool ending, int priority
   std::vector<std::pair<std::string, std::string>> fields;
   for (const auto& [key, value] : entry.items()) {
     if (key == "time" || key == "event") continue;
+    if (key == "signature") {
+      // The trusted comment is the signer's bytes: escaped, a field holds one printable line.
+      fields.emplace_back("SIGNATURE", HistoryText(value, "verdict"));
+      fields.emplace_back("SIGNATURE_KEY_ID", HistoryText(value, "key_id"));
+      fields.emplace_back("SIGNATURE_TRUSTED_COMMENT",
+                          qxsignature::PrintableText(HistoryText(value, "trusted_comment")));
+      continue;
+    }
     std::string upper = key;
     for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     fields.emplace_back(upper, value.is_string() ? value.get<std::string>() : value.dump());
   }
   const bool update = command_ == "update";
-  const JournalEvent event = update ? (ending ? JournalEvent::kUpdateEnded : JournalEvent::kUpdateStarted)
+  const JournalEvent updateEnd =
+      signatureRefusing_ ? JournalEvent::kUpdateSignatureRefused : JournalEvent::kUpdateEnded;
+  const JournalEvent event = update ? (ending ? updateEnd : JournalEvent::kUpdateStarted)
                                     : (ending ? JournalEvent::kSelfTestEnded : JournalEvent::kSelfTestStarted);
   SendJournalEvent(event, priority, message, fields);
-  if (const int stored = AppendHistory(entry); stored != 0 && !toldUnstored_) {
-    toldUnstored_ = true;  // once is enough for the start and the end
-    output_.Note("the history " + HistoryPath() + " could not be written (" + std::strerror(-stored) +
-                 "); this run is in the system log only");
-  }
+  const HistoryAppend appended = AppendHistory(entry);
+  if (appended.problem.empty() || toldUnstored_) return;
+  toldUnstored_ = true;  // once is enough for the start and the end
+  output_.Note(appended.stored ? "the history: " + appended.problem
+                               : "the history " + HistoryPath() + " could not be written (" + appended.problem +
+                                     "); this run is in the system log only");
 }
 
 }  // namespace qxhost

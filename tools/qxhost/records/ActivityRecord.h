@@ -20,6 +20,9 @@ class ActivityRecord {
 
   void SetVersions(std::string fileVersion, std::string installedVersion);
   void SetMode(unsigned mode) { mode_ = static_cast<long long>(mode); }
+  // The signature step's outcome (its Json()), in every entry from now on; a
+  // refused end then goes to the journal as a signature refusal.
+  void SetSignature(nlohmann::json signature, bool refusing);
   void Started();
   // `result`: "applied", "skipped", "failed", "refused", "passed"…; once.
   void Ended(const std::string& result, HRESULT hr, const std::string& message = {});
@@ -36,6 +39,8 @@ class ActivityRecord {
   std::string fileVersion_;
   std::string installedVersion_;
   long long mode_ = -1;
+  nlohmann::json signature_;
+  bool signatureRefusing_ = false;
   std::string run_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool ended_ = false;

@@ -23,10 +23,16 @@ const char* MessageId(JournalEvent event) {
       return "fc026a984d1d4eeeb7abb9f37f739d0f";
     case JournalEvent::kUpdateEnded:
       return "25b5c73bdf0742f5b2cac14bae5da6b8";
+    case JournalEvent::kUpdateSignatureRefused:
+      return "4130d7b223bd40b5b67c2696917aa4e5";
     case JournalEvent::kSelfTestStarted:
       return "ba49be5e1eb14147b48210379e5c2823";
     case JournalEvent::kSelfTestEnded:
       return "b5cb1a99dffb463eadd4d1c68f01945b";
+    case JournalEvent::kUpdateVerified:
+      return "05b2d6b1366c4aa19c1873a7423b7a3b";
+    case JournalEvent::kUpdateNotApplied:
+      return "94019fc959b04d70b12f0fee1fa30678";
   }
   return "";
 }

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/common/UniqueFd.h"
 #include "tools/common/WriteAll.h"
+#include "tools/qxhost/records/RecordFile.h"
 #include "tools/qxhost/records/StateFolders.h"
 #include "tools/qxhost/records/StateText.h"
 
@@ -19,11 +19,14 @@ namespace {
 
 constexpr std::size_t kMaxRead = 8 * 1024 * 1024;
 constexpr std::size_t kMaxLine = 64 * 1024;
+// Everyone may read it; root and the lock's group append.
+constexpr int kHistoryMode = 0664;
+constexpr unsigned kFolderMode = 0755;
 
-// An exclusive or shared flock held for the object's life.
+// A flock held for the object's life, when it could be had without waiting long.
 class FileLock {
  public:
-  FileLock(int fd, int how) : fd_(fd), held_(::flock(fd, how) == 0) {}
+  FileLock(int fd, int how) : fd_(fd), held_(LockBriefly(fd, how)) {}
   ~FileLock() {
     if (held_) ::flock(fd_, LOCK_UN);
   }
@@ -41,45 +44,57 @@ bool EndsWithNewline(int fd, off_t size) {
   return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
 }
 
+HistoryAppend Unstored(std::string problem) { return HistoryAppend{false, std::move(problem)}; }
+
 }  // namespace
 
 std::string HistoryPath() { return HistoryFolder() + "/history.jsonl"; }
 
-int AppendHistory(const nlohmann::json& entry) {
-  if (const int made = MakeFolders(HistoryFolder(), 0755); made != 0) return made;
-  const qxtools::UniqueFd file(
-      ::open(HistoryPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!file) return -errno;
-  const FileLock lock(file.get(), LOCK_EX);
-  if (!lock.held()) return -errno;
+HistoryAppend AppendHistory(const nlohmann::json& entry) {
+  if (std::string folder = PrepareStateFolder(HistoryFolder(), kFolderMode); !folder.empty()) {
+    return Unstored(std::move(folder));
+  }
+  const RecordOpen file = OpenRecord(HistoryPath(), O_WRONLY | O_APPEND, kHistoryMode);
+  if (!file.fd) return Unstored(file.problem);
+  // Anyone who can read the file can hold a lock on it: one append is one write
+  // all the same, so the line goes in without the lock rather than not at all.
+  const FileLock lock(file.fd.get(), LOCK_EX);
+  HistoryAppend appended;
+  if (!lock.held()) appended.problem = "another process holds a lock on " + HistoryPath() + "; appended without it";
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return -errno;
-  if (!S_ISREG(status.st_mode)) return -EINVAL;
+  if (::fstat(file.fd.get(), &status) != 0) return Unstored("fstat " + HistoryPath() + ": " + std::strerror(errno));
   std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   // A writer killed mid-line left it open: end it, so this entry stays a line of its own.
-  if (!EndsWithNewline(file.get(), status.st_size)) line.insert(line.begin(), '\n');
-  if (const int wrote = qxtools::WriteAll(file.get(), line); wrote != 0) return wrote;
-  return ::fsync(file.get()) == 0 ? 0 : -errno;
+  if (!EndsWithNewline(file.fd.get(), status.st_size)) line.insert(line.begin(), '\n');
+  if (const int wrote = qxtools::WriteAll(file.fd.get(), line); wrote != 0) {
+    return Unstored("write " + HistoryPath() + ": " + std::strerror(-wrote));
+  }
+  if (::fsync(file.fd.get()) != 0) return Unstored("fsync " + HistoryPath() + ": " + std::strerror(errno));
+  appended.stored = true;
+  return appended;
 }
 
 HistoryRead ReadHistory() {
   HistoryRead read;
-  const qxtools::UniqueFd file(::open(HistoryPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!file) {
-    if (errno != ENOENT) read.problem = "open " + HistoryPath() + ": " + std::strerror(errno);
+  if (read.problem = CheckStateFolder(HistoryFolder()); !read.problem.empty()) return read;
+  const RecordOpen opened = OpenRecord(HistoryPath(), O_RDONLY);
+  if (!opened.fd) {
+    if (opened.error != ENOENT) read.problem = opened.problem;
     return read;
   }
-  const FileLock lock(file.get(), LOCK_SH);
+  const int file = opened.fd.get();
+  // Without the lock a line being appended may read torn, and is skipped.
+  const FileLock lock(file, LOCK_SH);
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    read.problem = HistoryPath() + " is not a plain file";
+  if (::fstat(file, &status) != 0) {
+    read.problem = "fstat " + HistoryPath() + ": " + std::strerror(errno);
     return read;
   }
   const std::size_t size = static_cast<std::size_t>(status.st_size);
   const std::size_t from = size > kMaxRead ? size - kMaxRead : 0;
   read.truncated = from > 0;
   std::string text(size - from, '\0');
-  const ssize_t got = ::pread(file.get(), text.data(), text.size(), static_cast<off_t>(from));
+  const ssize_t got = ::pread(file, text.data(), text.size(), static_cast<off_t>(from));
   if (got < 0) {
     read.problem = "read " + HistoryPath() + ": " + std::strerror(errno);
     return read;

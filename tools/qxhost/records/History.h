@@ -1,6 +1,6 @@
 // The durable record of every update and self test: <history>/history.jsonl, one
-// JSON object a line. Append-only with O_APPEND under an exclusive flock and an
-// fsync per line, so two writers never interleave and a crash loses at most the
+// JSON object a line. Append-only with O_APPEND under an exclusive flock (tried
+// briefly: any reader can hold one) and an fsync per line, so two writers never interleave and a crash loses at most the
 // line being written; a reader skips a torn line, and the next writer ends it first.
 #pragma once
 
@@ -14,8 +14,11 @@
 namespace qxhost {
 
 std::string HistoryPath();
-// 0, or -errno when the line could not be stored.
-int AppendHistory(const nlohmann::json& entry);
+struct HistoryAppend {
+  bool stored = false;
+  std::string problem;  // why it was not stored, or what was odd when it was
+};
+HistoryAppend AppendHistory(const nlohmann::json& entry);
 
 struct HistoryRead {
   std::vector<nlohmann::json> entries;  // objects only, oldest first

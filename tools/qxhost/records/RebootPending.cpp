@@ -2,15 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "tools/common/AtomicFileWriter.h"
-#include "tools/common/UniqueFd.h"
 #include "tools/common/WriteAll.h"
+#include "tools/qxhost/records/RecordFile.h"
 #include "tools/qxhost/records/StateFolders.h"
 #include "tools/qxhost/records/StateText.h"
 
@@ -19,43 +18,36 @@ namespace qxhost {
 namespace {
 
 constexpr std::size_t kMaxPackageList = 64 * 1024;
-constexpr mode_t kPublicFile = 0644;
+constexpr int kPublicFile = 0644;
 
 std::string FailureNote(const std::string& what, int error) { return what + ": " + std::strerror(error) + "; "; }
 
-// Written aside and renamed, so a reader sees the old record or the new one.
 std::string WriteRecord(const PendingReboot& pending) {
-  if (const int made = MakeFolders(RunFolder(), 0755); made != 0) return FailureNote("mkdir " + RunFolder(), -made);
-  const std::string text = PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  qxtools::AtomicFileOptions options;
-  options.overwrite = true;
-  options.mode = kPublicFile;
-  try {
-    qxtools::WriteFileAtomically(RebootPendingPath(), text, options);
-  } catch (const qxtools::FileWriteError& e) {
-    return std::string(e.what()) + "; ";
-  }
-  return "";
+  const std::string problem =
+      ReplaceRecord(RunFolder(), RebootPendingPath(),
+                    PendingJson(pending).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  return problem.empty() ? problem : problem + "; ";
 }
 
 std::string TouchRebootRequired() {
-  const std::string path = RebootRequiredFile();
-  const qxtools::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPublicFile));
-  return file ? "" : FailureNote("open " + path, errno);
+  const RecordOpen file = OpenRecord(RebootRequiredFile(), O_WRONLY, kPublicFile);
+  return file.fd ? "" : file.problem + "; ";
 }
 
 // Named once, however many updates wait; the lock keeps two tools from both adding it.
 std::string AddPackage() {
   const std::string path = RebootRequiredPackagesFile();
-  const qxtools::UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, kPublicFile));
-  if (!file) return FailureNote("open " + path, errno);
-  if (::flock(file.get(), LOCK_EX) != 0) return FailureNote("flock " + path, errno);
-  const std::string list = "\n" + ReadBounded(file.get(), kMaxPackageList);
-  if (list.find(std::string("\n") + kPackageName + "\n") != std::string::npos) return "";
+  const RecordOpen file = OpenRecord(path, O_RDWR | O_APPEND, kPublicFile);
+  if (!file.fd) return file.problem + "; ";
+  // Anyone may read the list and so hold a lock on it: add the name all the same.
+  const bool locked = LockBriefly(file.fd.get(), LOCK_EX);
+  const std::string unlocked = locked ? "" : "another process holds a lock on " + path + "; added without it; ";
+  const std::string list = "\n" + ReadBounded(file.fd.get(), kMaxPackageList);
+  if (list.find(std::string("\n") + kPackageName + "\n") != std::string::npos) return unlocked;
   std::string line = std::string(kPackageName) + "\n";
   if (list.size() > 1 && list.back() != '\n') line = "\n" + line;
-  if (const int wrote = qxtools::WriteAll(file.get(), line); wrote != 0) return FailureNote("write " + path, -wrote);
-  return "";
+  if (const int wrote = qxtools::WriteAll(file.fd.get(), line); wrote != 0) return FailureNote("write " + path, -wrote);
+  return unlocked;
 }
 
 }  // namespace
@@ -69,9 +61,10 @@ std::string MarkRebootPending(const PendingReboot& pending) {
 }
 
 std::optional<PendingReboot> ReadRebootPending() {
-  const qxtools::UniqueFd file(::open(RebootPendingPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!file) return std::nullopt;
-  const nlohmann::json parsed = nlohmann::json::parse(ReadBounded(file.get(), kMaxRecordBytes), nullptr, false);
+  if (!CheckStateFolder(RunFolder()).empty()) return std::nullopt;
+  const RecordOpen file = OpenRecord(RebootPendingPath(), O_RDONLY);
+  if (!file.fd) return std::nullopt;
+  const nlohmann::json parsed = nlohmann::json::parse(ReadBounded(file.fd.get(), kMaxRecordBytes), nullptr, false);
   // Whatever the text, the file says a reboot is pending.
   PendingReboot pending;
   if (!parsed.is_object()) return pending;

@@ -22,7 +22,15 @@ std::string HistoryFolder();
 std::string RebootRequiredFile();
 std::string RebootRequiredPackagesFile();
 
-// Creates `path` and its parents with `mode` where missing; -errno or 0.
+// Creates `path` and its parents with exactly `mode` where missing; -errno or 0.
 int MakeFolders(const std::string& path, unsigned mode);
+
+// Why `path` is no folder to keep records in, or "" when it is one (or, for
+// CheckStateFolder, missing): it must be a real folder, not a link, owned by
+// root (or this user), and whoever else may write it must not be able to remove
+// what root keeps there (the sticky bit).
+std::string CheckStateFolder(const std::string& path);
+// The same after making it (and its parents) with `mode` where missing.
+std::string PrepareStateFolder(const std::string& path, unsigned mode);
 
 }  // namespace qxhost

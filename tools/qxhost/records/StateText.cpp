@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "tools/common/AtomicFileWriter.h"
+#include "tools/qxhost/records/StateFolders.h"
 
 namespace qxhost {
 
@@ -29,6 +33,19 @@ int Overwrite(int fd, const std::string& text) {
     done += static_cast<std::size_t>(n);
   }
   return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 ? 0 : -errno;
+}
+
+std::string ReplaceRecord(const std::string& folder, const std::string& path, const std::string& text) {
+  if (std::string refused = PrepareStateFolder(folder, 0755); !refused.empty()) return refused;
+  qxtools::AtomicFileOptions options;
+  options.overwrite = true;
+  options.mode = 0644;
+  try {
+    qxtools::WriteFileAtomically(path, text, options);
+  } catch (const qxtools::FileWriteError& e) {
+    return e.what();
+  }
+  return "";
 }
 
 std::string UtcText(std::time_t when) {

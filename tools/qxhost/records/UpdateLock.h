@@ -2,7 +2,9 @@
 // (update, selftest): one at a time on the machine, whatever the plug-in's mode.
 // The kernel lock (an open-file-description lock on <run>/update.lock) is what
 // counts, so a crashed holder leaves nothing held; the file's text only says who
-// holds it, and a text without a lock behind it is stale.
+// holds it, and a text without a lock behind it is stale. The file is the lock
+// group's alone (a read lock by anyone else would block the holder); others
+// learn whether it is held from the kernel's list of locks.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/common/UniqueFd.h"
+#include "tools/qxhost/output/HostFailure.h"
 
 namespace qxhost {
 
@@ -28,6 +31,7 @@ enum class LockHolding { kFree, kHeld, kStale, kUnreadable };
 struct UpdateLockView {
   LockHolding holding = LockHolding::kFree;
   bool described = false;  // `record` was read from the file
+  bool hidden = false;     // this user may not read the record: only whether it is held is known
   UpdateLockRecord record;
   std::string problem;  // kUnreadable: why
 };
@@ -42,17 +46,20 @@ class UpdateLock {
   UpdateLock(const UpdateLock&) = delete;
   UpdateLock& operator=(const UpdateLock&) = delete;
 
-  // Rewrites the record with the state the item is in now.
-  void SetState(std::int32_t state);
+  // Rewrites the record with the state the item is in now: 0, or -errno when
+  // the record could not be written (the kernel lock stays held all the same).
+  int SetState(std::int32_t state);
 
  private:
-  void Write();
+  int Write();
 
   qxtools::UniqueFd file_;
   UpdateLockRecord record_;
 };
 
 std::string UpdateLockPath();
+// The failure of a command that finds an update or a self test running (or cannot tell).
+HostFailure Busy(const std::string& detail);
 // What any process can tell about the lock; never raises.
 UpdateLockView ReadUpdateLock();
 // "pid 123, update of fw.bin on ITEM, since 2026-01-01 10:00:00 UTC (12 s)"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "includes/cSysLatchBinding.h"
 #include "tools/qxhost/session/LoadedLibrary.h"
 
 namespace qxhost {
@@ -60,6 +61,14 @@ ActionLockSeen ProbeActionLock(std::string& holder, std::string& problem) {
   if (answer.error != 0) problem = std::string("its files cannot be used: ") + std::strerror(answer.error);
   holder = answer.holder;
   return answer.seen;
+}
+
+std::string MissingActionLockFunction() {
+  const LoadedLibrary service(dlopen(kActionLockService, RTLD_LAZY | RTLD_NOLOAD));
+  if (!service) return {};
+  // The plug-in's own binding, so both name the same function.
+  const char* missing = nQxControllerSysApiExpert_16_2::cSysLatchBinding(service.get()).Missing();
+  return missing != nullptr ? missing : "";
 }
 
 }  // namespace qxhost

@@ -30,4 +30,9 @@ ActionLockAnswer AskActionLockHolder(void* service);
 // `problem` says why unknown.
 ActionLockSeen ProbeActionLock(std::string& holder, std::string& problem);
 
+// The lock function the plug-in's service does not export, as the plug-in names
+// it ("ObtainActionLock", "RemoveActionLock"); empty when both are there or no
+// service is loaded.
+std::string MissingActionLockFunction();
+
 }  // namespace qxhost

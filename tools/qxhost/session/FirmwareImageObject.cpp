@@ -1,6 +1,7 @@
 #include "tools/qxhost/session/FirmwareImageObject.h"
 
 #include <limits>
+#include <utility>
 
 #include "includes/hostkit/CQXComObject.h"
 #include "tools/qxhost/output/HostFailure.h"
@@ -25,10 +26,12 @@ constexpr const char kCannotRead[] = "The firmware file cannot be read; check it
 constexpr const char kChanged[] =
     "The firmware file changed while it was read; make sure nothing writes to it, then try again.";
 
-qxtools::SealedFileCopy CopyFirmwareFile(const std::string& path) {
+// FileRefused as this tool's failures.
+template <class Step>
+auto AsHostFailure(const Step& step) {
   using Reason = qxtools::FileRefused::Reason;
   try {
-    return qxtools::SealedFileCopy(path, std::numeric_limits<ULONG>::max());
+    return step();
   } catch (const qxtools::FileRefused& refused) {
     switch (refused.reason()) {
       case Reason::kTooLarge:
@@ -46,11 +49,19 @@ qxtools::SealedFileCopy CopyFirmwareFile(const std::string& path) {
 
 }  // namespace
 
-ComPtr<ItqSysFirmwareImage> OpenFirmwareImage(const std::string& path) {
-  qxtools::SealedFileCopy file = CopyFirmwareFile(path);
+qxtools::FileToCopy OpenFirmwareFile(const std::string& path) {
+  return AsHostFailure([&] { return qxtools::FileToCopy(path, std::numeric_limits<ULONG>::max()); });
+}
+
+ComPtr<ItqSysFirmwareImage> CopyFirmwareImage(qxtools::FileToCopy file) {
+  qxtools::SealedFileCopy copy = AsHostFailure([&] { return qxtools::SealedFileCopy(std::move(file)); });
   CQXComObject<FirmwareImageObject>* object = nullptr;
-  Check(CQXComObject<FirmwareImageObject>::CreateInstance(&object, std::move(file)), "creating the firmware image");
+  Check(CQXComObject<FirmwareImageObject>::CreateInstance(&object, std::move(copy)), "creating the firmware image");
   return ComPtr<ItqSysFirmwareImage>::Share(object);
+}
+
+ComPtr<ItqSysFirmwareImage> OpenFirmwareImage(const std::string& path) {
+  return CopyFirmwareImage(OpenFirmwareFile(path));
 }
 
 }  // namespace qxhost

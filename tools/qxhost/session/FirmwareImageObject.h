@@ -36,9 +36,16 @@ class FirmwareImageObject : public virtual CQXComObjectRootEx<CQXComMultiThreadM
   qxtools::SealedFileCopy file_;
 };
 
-// Copies `path` and wraps it; raises HostFailure when the file cannot be read,
-// is not a regular file, changed while it was copied, or is larger than an
-// image count can say.
+// Opens `path` and reads its start, so that a file refused on that costs no
+// copy; raises HostFailure when the file cannot be read, is not a regular file
+// or is larger than an image count can say.
+qxtools::FileToCopy OpenFirmwareFile(const std::string& path);
+
+// Copies the opened file and wraps it; raises HostFailure also when the file
+// changed while it was copied.
+ComPtr<ItqSysFirmwareImage> CopyFirmwareImage(qxtools::FileToCopy file);
+
+// Both in one.
 ComPtr<ItqSysFirmwareImage> OpenFirmwareImage(const std::string& path);
 
 }  // namespace qxhost

@@ -13,10 +13,12 @@ namespace {
 
 constexpr const char kDriverLibrary[] = "libqxcntdrv.so.1";
 
-// Whether the loader finds the driver, which tells a missing package from a
-// controller that does not answer. The plug-in has already loaded it when it can,
-// so asking again only takes another reference.
-bool DriverFound(std::string& loaderText) {
+}  // namespace
+
+// Tells a missing package from a controller that does not answer. The plug-in
+// has already loaded the driver when it can, so asking again only takes another
+// reference.
+bool ControllerDriverFound(std::string& loaderText) {
   if (void* loaded = ::dlopen(kDriverLibrary, RTLD_LAZY | RTLD_NOLOAD)) {
     ::dlclose(loaded);
     return true;
@@ -30,11 +32,9 @@ bool DriverFound(std::string& loaderText) {
   return false;
 }
 
-}  // namespace
-
 void ThrowNoItems() {
   std::string loaderText;
-  if (!DriverFound(loaderText)) {
+  if (!ControllerDriverFound(loaderText)) {
     throw HostFailure(QX_E_ITEM_NOT_EXIST, qxtools::ExitCode::kItemNotFound, "EnumerateItems; dlopen " + loaderText,
                       "No controller driver found: the loader cannot find libqxcntdrv.so.1; install the controller "
                       "driver package, or put the driver's folder on LD_LIBRARY_PATH.");

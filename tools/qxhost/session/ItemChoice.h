@@ -15,6 +15,9 @@ std::vector<std::string> QueryItemNames(ItqSysExpert* expert);
 // found when there are none, a usage error when there are several.
 std::string ChooseItem(ItqSysExpert* expert, const std::string& requested);
 
+// Whether the loader finds the controller driver; why not in `loaderText`.
+bool ControllerDriverFound(std::string& loaderText);
+
 // Raises the "no items" failure, with advice that tells a driver the loader
 // cannot find from one that finds no controller.
 [[noreturn]] void ThrowNoItems();

@@ -1,5 +1,7 @@
 #include "tools/qxhost/update/KeepRunningOnInterrupt.h"
 
+#include <string.h>
+
 namespace qxhost {
 
 namespace {
@@ -17,11 +19,11 @@ KeepRunningOnInterrupt::KeepRunningOnInterrupt() {
   sigemptyset(&action.sa_mask);
   for (const int number : kSignals) sigaddset(&action.sa_mask, number);
   action.sa_flags = SA_RESTART;  // the polling pause simply goes on
-  for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &action, &previous_[i]);
+  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &action, &previous_[i]);
 }
 
 KeepRunningOnInterrupt::~KeepRunningOnInterrupt() {
-  for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
 }
 
 bool KeepRunningOnInterrupt::TakeInterrupt() { return TakeSignal() != 0; }
@@ -30,6 +32,20 @@ int KeepRunningOnInterrupt::TakeSignal() {
   const int number = gReceived;
   gReceived = 0;
   return number;
+}
+
+std::string KeepRunningOnInterrupt::TakeFirstNote() {
+  const int number = TakeSignal();
+  if (number == 0 || told_) return {};
+  told_ = true;
+  return HeldSignalNote(number);
+}
+
+std::string HeldSignalNote(int number) {
+  const char* name = sigabbrev_np(number);
+  return std::string("qxhost: SIG") + (name != nullptr ? name : "?") +
+         " received, but a firmware write cannot be stopped safely; qxhost goes on until the controller has "
+         "finished, then reports the outcome. Do not power off.";
 }
 
 IgnoreBrokenPipe::IgnoreBrokenPipe() {

@@ -1,10 +1,13 @@
-// While the controller is being written, no signal a person or the system sends
-// to stop a program (SIGINT, SIGTERM, SIGHUP, SIGQUIT) may end qxhost: the write
-// cannot be stopped, and leaving would only hide its outcome. The guard catches
-// them, remembers which came, and restores the previous handlers when it ends.
+// While the controller is being written and its outcome recorded, no signal a
+// person or the system sends to stop a program (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGTSTP) may end or suspend qxhost: the write cannot be stopped, and leaving
+// would only hide its outcome. The guard catches them, remembers which came, and
+// restores the previous handlers when it ends.
 #pragma once
 
 #include <signal.h>
+
+#include <string>
 
 namespace qxhost {
 
@@ -20,11 +23,19 @@ class KeepRunningOnInterrupt {
   bool TakeInterrupt();
   // The signal received since the last call (0: none).
   int TakeSignal();
+  // The note for a signal received since the last call, only for the first one
+  // ever; empty otherwise.
+  std::string TakeFirstNote();
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  struct sigaction previous_[4]{};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+  static constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction previous_[kCount]{};
+  bool told_ = false;
 };
+
+// "qxhost: SIGTERM received, but a firmware write cannot be stopped safely; …"
+std::string HeldSignalNote(int number);
 
 // A closed terminal or pipe must not end an update that has begun: SIGPIPE is
 // ignored while the guard lives, so a write to it fails with EPIPE instead.

@@ -36,6 +36,9 @@ EXIT_NO_CONTROLLER = (3, 4)
 # The outcome words the modules use; qxhost's own words are mapped to these in check() and update().
 CHECK_OUTCOMES = {'accepted': 'accepted', 'skipped': 'skipped', 'refused': 'refused'}
 UPDATE_OUTCOMES = {'applied': 'applied', 'skipped': 'skipped', 'failed': 'failed'}
+VERIFY_OUTCOMES = {'verified': 'verified', 'not applied': 'not applied', 'waiting for the reboot': 'waiting for the reboot',
+                   'nothing to verify': 'nothing to verify'}
+VERIFICATION_STATES = ('none', 'waiting for the reboot', 'update awaits verification', 'record unreadable')
 
 # The names qxhost --json props gives the item's properties (from the plug-in's
 # table of published properties); the facts are read by name, never by tag.
@@ -246,13 +249,64 @@ def status(module):
         pending_reboot=None if pending is None else dict(
             file=_text(pending.get('file')), version=_text(pending.get('version')),
             since=_number(pending.get('since'))),
+        verification=_verification(doc.get('verification')),
     )
 
 
-def check(module, path, force):
-    """The plug-in's acceptance check of a file: outcome 'accepted', 'skipped' or 'refused'."""
-    arguments = _item_arguments(module) + [path] + (['--force'] if force else [])
-    result = run(module, 'check', arguments)
+def _verification(value):
+    """status's view of the check after the reboot: its state and the last verdict, or None from an older qxhost."""
+    if not isinstance(value, dict):
+        return None
+    state = value.get('state')
+    last = value.get('last')
+    last = _dict(last) if last is not None else None
+    return dict(
+        state=state if state in VERIFICATION_STATES else None,
+        last=None if last is None else dict(
+            result=_word(last.get('result'), VERIFY_OUTCOMES), item=_text(last.get('item')),
+            file=_text(last.get('file')), expected_version=_text(last.get('expected_version')),
+            running_version=_text(last.get('running_version')), time=_number(last.get('time')),
+            superseded=last.get('superseded') is True),
+    )
+
+
+def verify(module):
+    """After the reboot: outcome 'verified', 'not applied', 'waiting for the reboot' or 'nothing to verify'."""
+    result = run(module, 'verify')
+    doc = result.doc
+    update = _dict(doc.get('update'))
+    running = doc.get('running_version')
+    return result, dict(
+        outcome=_word(doc.get('outcome'), VERIFY_OUTCOMES),
+        item=_text(update.get('item')),
+        file=_text(update.get('file')),
+        version_before=_text(update.get('version_before')),
+        target_version=_text(update.get('target_version')),
+        running_version=_text(running) if isinstance(running, str) else None,
+        recorded=doc.get('recorded') is True,
+    )
+
+
+def _file_arguments(module, path, force, signing):
+    """[ITEM] FILE and the options; SIGNING: (signature path or None, allow_unsigned)."""
+    signature, allow_unsigned = signing
+    return (_item_arguments(module) + [path] + (['--force'] if force else []) +
+            (['--signature', signature] if signature else []) + (['--allow-unsigned'] if allow_unsigned else []))
+
+
+def signature_of(doc):
+    """The signature verdict qxhost judged the file by; None when it was not judged."""
+    signature = _dict(doc.get('signature'))
+    if not signature:
+        return None
+    return dict(verdict=_text(signature.get('verdict'), 64), key_id=_text(signature.get('key_id'), 32),
+                trusted_comment=_text(signature.get('trusted_comment')),
+                allowed_unsigned=signature.get('allowed_unsigned') is True)
+
+
+def check(module, path, force, signing=(None, False)):
+    """The plug-in's acceptance check of a file, the signature first: outcome 'accepted', 'skipped' or 'refused'."""
+    result = run(module, 'check', _file_arguments(module, path, force, signing))
     doc = result.doc
     return result, dict(
         outcome=_word(doc.get('outcome'), CHECK_OUTCOMES),
@@ -261,13 +315,13 @@ def check(module, path, force):
         hresult=_hresult(doc.get('hresult')),
         hresult_name=_text(doc.get('name'), 128),
         reason=_text(doc.get('reason')),
+        signature=signature_of(doc),
     )
 
 
-def update(module, path, force):
+def update(module, path, force, signing=(None, False)):
     """Writes the file: outcome 'applied', 'skipped' or 'failed' (None when qxhost refused before writing)."""
-    arguments = _item_arguments(module) + [path] + (['--force'] if force else [])
-    result = run(module, 'update', arguments)
+    result = run(module, 'update', _file_arguments(module, path, force, signing))
     doc = result.doc
     return result, dict(
         outcome=_word(doc.get('outcome'), UPDATE_OUTCOMES),
@@ -277,6 +331,7 @@ def update(module, path, force):
         message=_text(doc.get('message')),
         reboot_required=doc.get('reboot_required') is True,
         elapsed_seconds=_number(doc.get('elapsed_seconds')),
+        signature=signature_of(doc),
     )
 
 

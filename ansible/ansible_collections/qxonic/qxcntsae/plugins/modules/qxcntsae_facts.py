@@ -120,6 +120,13 @@ ansible_facts:
           description: The update that waits for the reboot (C(file), C(version), C(since) in seconds since the
             epoch), or null.
           type: dict
+        verification:
+          description: The check after the reboot (C(qxhost verify)) - C(state) (C(none), C(waiting for the
+            reboot), C(update awaits verification), C(record unreadable)) and C(last), the newest verdict
+            (C(result) C(verified) or C(not applied), C(item), C(file), C(expected_version),
+            C(running_version), C(time), C(superseded) when an update was applied since) or null; null from
+            a qxhost without the check.
+          type: dict
 hresult:
   description: The HRESULT in hex of the failure, or null.
   returned: on failure

@@ -18,6 +18,11 @@ description:
     C(outcome=reboot pending) and a message starting with C(waits for a reboot:), unless I(force).
   - Then the plug-in's own acceptance check (C(qxhost check)) judges the file. A file the plug-in
     refuses fails with the HRESULT name and the reason; an older file is refused unless I(force).
+  - Where the machine trusts signing keys (C(/etc/qxhost/trusted-keys.d)), the check judges the file's detached
+    signature first, so check mode too predicts a refusal for a file without a signature, with one that does
+    not hold, or signed by a key the machine does not trust (C(outcome=refused), C(hresult_name=QX_E_FW_BAD_IMAGE),
+    C(signature.verdict) saying why). Without a trusted key nothing is checked and C(signature.verdict) is
+    C(not checked).
   - An applied update waits for a reboot; C(reboot_required) says so, also on later runs until the machine
     reboots. The reboot itself is left to the playbook (for example C(ansible.builtin.reboot)).
   - When another qxhost update or self test runs on the machine, or another program holds the platform's action
@@ -47,6 +52,17 @@ options:
     description:
       - Install an older version, and update even while an earlier update waits for its reboot.
       - The same version installed is still left alone.
+    type: bool
+    default: false
+  signature:
+    description:
+      - The file's detached signature on the managed machine.
+      - By default qxhost looks for it beside I(file), as I(file) with C(.minisig) appended.
+    type: path
+  allow_unsigned:
+    description:
+      - Let a file without any signature through on a machine that trusts signing keys; qxhost records that it did.
+      - A signature that is there but does not hold is refused all the same.
     type: bool
     default: false
 attributes:
@@ -133,6 +149,16 @@ message:
   description: The controller's final update message.
   returned: when the update ran
   type: str
+signature:
+  description:
+    - The signature verdict qxhost judged the file by, its key id (as minisign spells it) and the trusted
+      comment (set once verified).
+    - C(verdict) is one of C(verified), C(not checked), C(no signature), C(malformed signature), C(untrusted key),
+      C(bad signature), C(trusted comment tampered); C(allowed_unsigned) says I(allow_unsigned) let the file through.
+  returned: when the check ran
+  type: dict
+  sample: {"verdict": "verified", "key_id": "EB995CD5A16984C3", "trusted_comment": "QX C-7200 firmware 21.8.1f1",
+           "allowed_unsigned": false}
 hresult:
   description: The HRESULT in hex of the refusal or failure; null when no qxhost command gave one (a mislabelled
     file, a pending reboot, the action lock).
@@ -224,12 +250,15 @@ def versions_diff(installed, target, path):
 def main():
     options = dict(qxhost.COMMON_OPTIONS)
     options.update(file=dict(type='path', required=True), version=dict(type='str'),
-                   force=dict(type='bool', default=False), qxfw_path=dict(type='str'))
+                   force=dict(type='bool', default=False), qxfw_path=dict(type='str'), signature=dict(type='path'),
+                   allow_unsigned=dict(type='bool', default=False))
     module = AnsibleModule(argument_spec=options, supports_check_mode=True)
     # Absolute, so that no file name is ever read as one of qxhost's options.
     path = os.path.abspath(module.params['file'])
     version = module.params['version']
     force = module.params['force']
+    signature = module.params['signature']
+    signing = (os.path.abspath(signature) if signature else None, module.params['allow_unsigned'])
     base = dict(version=version, busy=False)
 
     result, status = qxhost.status(module)
@@ -253,8 +282,9 @@ def main():
         module.exit_json(changed=False, outcome='installed', msg='firmware %s is installed' % version, **base)
     refuse_while_reboot_pending(module, status, base)
 
-    result, verdict = qxhost.check(module, path, force)
-    base.update(installed_version=verdict['installed_version'] or base['installed_version'], reason=verdict['reason'])
+    result, verdict = qxhost.check(module, path, force, signing)
+    base.update(installed_version=verdict['installed_version'] or base['installed_version'], reason=verdict['reason'],
+                signature=verdict['signature'])
     if result.error or verdict['outcome'] not in ('accepted', 'skipped', 'refused'):
         fail(module, 'acceptance check', result, **base)
     if verdict['outcome'] == 'refused':
@@ -272,7 +302,7 @@ def main():
         module.exit_json(changed=True, outcome='accepted', msg='would update %s to %s'
                          % (verdict['installed_version'], version), diff=diff, **base)
 
-    result, written = qxhost.update(module, path, force)
+    result, written = qxhost.update(module, path, force, signing)
     base['message'] = written['message']
     if result.error and result.error.get('hresult_name') == 'QX_E_FW_WRONG_STATE':
         # The begin met the action lock, taken since the question above.
