@@ -15,12 +15,15 @@ import ansible_env  # noqa: E402
 COLLECTION = 'qxonic.qxcntsae'
 # module, options it must document, words its text rendering must show, its required arguments
 MODULES = [
-    ('qxcntsae_facts', {'qxhost_path', 'plugin', 'item'}, ['firmware_version', 'reboot_pending', 'sensors', 'verification'], ''),
-    ('qxcntsae_firmware', {'qxhost_path', 'plugin', 'item', 'file', 'version', 'force', 'signature',
+    ('qxcntsae_facts', {'qxhost_path', 'plugin', 'item'},
+     ['firmware_version', 'reboot_pending', 'sensors', 'verification', 'present', 'reason', 'detail',
+      'qxhost_outcome'], ''),
+    ('qxcntsae_firmware', {'qxhost_path', 'plugin', 'item', 'file', 'version', 'force', 'qxfw_path', 'signature',
                            'allow_unsigned'},
-     ['reboot_required', 'hresult_name', 'busy', 'retries', 'trusted-keys.d'], 'file=/none.bin version=0'),
-    ('qxcntsae_selftest', {'qxhost_path', 'plugin', 'item', 'mode', 'force'}, ['passed', 'hresult_name', 'busy'],
-     ''),
+     ['reboot_required', 'hresult_name', 'busy', 'retries', 'trusted-keys.d', 'file_version', 'detail',
+      'qxhost_outcome', 'action_lock_holder', 'reboot pending'], 'file=/none.bin version=0'),
+    ('qxcntsae_selftest', {'qxhost_path', 'plugin', 'item', 'mode', 'force'},
+     ['passed', 'hresult_name', 'busy', 'detail', 'qxhost_outcome'], ''),
     ('qxcntsae_verify', {'qxhost_path', 'plugin', 'item'}, ['not applied', 'running_version', 'target_version'], ''),
 ]
 

@@ -8,6 +8,7 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 import json
+import os
 
 # Output past this is not qxhost talking to us; refuse it rather than parse it.
 MAX_OUTPUT_BYTES = 4 * 1024 * 1024
@@ -29,6 +30,8 @@ EXIT_OUTCOMES = {
     10: 'plug-in or driver failure',
 }
 EXIT_BUSY = 7
+# What a machine without a usable controller answers: no plug-in, or no item (no driver, no controller).
+EXIT_NO_CONTROLLER = (3, 4)
 
 # The outcome words the modules use; qxhost's own words are mapped to these in check() and update().
 CHECK_OUTCOMES = {'accepted': 'accepted', 'skipped': 'skipped', 'refused': 'refused'}
@@ -48,6 +51,9 @@ PROPERTY_FIRMWARE_FILE_PATTERN = 'firmware file pattern'
 PROPERTY_SENSOR_NAME = 'sensor name'
 PROPERTY_HARDWARE_REVISION = 'hardware revision'
 PROPERTY_SENSOR_STATE = 'sensor state'
+
+# The fields every failure of a module carries, None where that failure has no such value.
+FAILURE_FIELDS = ('hresult', 'hresult_name', 'hresult_message', 'detail', 'qxhost_rc', 'qxhost_outcome')
 
 COMMON_OPTIONS = dict(
     qxhost_path=dict(type='str', default='qxhost'),
@@ -149,9 +155,15 @@ def _item_arguments(module):
 
 def failure_fields(result):
     """What a module returns about a failed run: HRESULT name and message, exit code and outcome."""
-    fields = dict(qxhost_rc=result.rc, qxhost_outcome=result.outcome, busy=result.busy)
+    fields = dict.fromkeys(FAILURE_FIELDS)
+    fields.update(qxhost_rc=result.rc, qxhost_outcome=result.outcome, busy=result.busy)
     fields.update(result.error or {})
     return fields
+
+
+def no_controller(result):
+    """Whether a failed run says the machine has no controller to use, rather than that reading one failed."""
+    return result.rc in EXIT_NO_CONTROLLER
 
 
 def failure_message(what, result):
@@ -335,3 +347,42 @@ def selftest(module, mode, force):
         hresult_name=_text(doc.get('name'), 128),
         result=_text(doc.get('result')),
     )
+
+
+def locks(module):
+    """The platform's action lock: held, by whom, and whether updates take it here (the marker file)."""
+    result = run(module, 'locks')
+    doc = result.doc
+    held = doc.get('held') is True
+    marker = doc.get('marker_file') is True
+    return result, dict(held=held, holder=_text(doc.get('holder'), 256) if held else None, marker_file=marker,
+                        # Without the marker file an update does not take the action lock.
+                        blocks_update=held and marker)
+
+
+def _qxfw_path(module):
+    """qxfw_path, else the qxfw beside a qxhost given as a path, else qxfw on PATH."""
+    if module.params.get('qxfw_path'):
+        return module.params['qxfw_path']
+    folder = os.path.dirname(module.params['qxhost_path'])
+    return os.path.join(folder, 'qxfw') if folder else 'qxfw'
+
+
+def file_version(module, path):
+    """The version the firmware file carries, read by `qxfw inspect --json`: (version or None, problem or None)."""
+    argv = [_qxfw_path(module), 'inspect', '--json', path]
+    try:
+        rc, out, err = module.run_command(argv, check_rc=False)
+    except OSError as e:
+        return None, 'cannot run %s: %s' % (argv[0], e)
+    try:
+        doc = _dict(json.loads(out)) if len(out) <= MAX_OUTPUT_BYTES else {}
+    except ValueError:
+        doc = {}
+    header = _dict(doc.get('header'))
+    version = _text(header.get('package_version'), 256)
+    if header.get('parsed') is True and version:
+        return version, None
+    error = _dict(doc.get('error'))
+    said = error.get('message') or (err.strip().splitlines() or ['qxfw inspect exited %d' % rc])[-1]
+    return None, _text(said)

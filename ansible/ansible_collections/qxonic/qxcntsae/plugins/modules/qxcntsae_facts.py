@@ -12,6 +12,9 @@ description:
   - Reads the controller through C(qxhost --json) (C(info), C(props), C(status)) and returns it as the fact
     C(qxcntsae).
   - Changes nothing on the machine.
+  - On a machine without a usable controller (no controller driver, no controller, or no plug-in) the module
+    succeeds with C(present=false) and the C(reason), so that a play can branch on it; any other failure to read
+    fails the task.
 version_added: 21.8.0
 author: Qxonic
 extends_documentation_fragment:
@@ -29,6 +32,7 @@ EXAMPLES = r'''
 - name: Show the installed firmware
   ansible.builtin.debug:
     msg: "{{ ansible_facts.qxcntsae.firmware_version }}"
+  when: ansible_facts.qxcntsae.present
 '''
 
 RETURN = r'''
@@ -41,8 +45,28 @@ ansible_facts:
       description: The controller as qxhost reports it.
       type: dict
       contains:
+        present:
+          description: Whether the machine has a controller qxhost can read; when false only C(present),
+            C(reason), C(qxhost_rc), C(qxhost_outcome), C(hresult_name) and C(expert) (when the plug-in loaded)
+            are set.
+          type: bool
+        reason:
+          description: Why there is no controller, in qxhost's words (with its detail); null when present.
+          type: str
+          sample: "No controller driver found: the loader cannot find libqxcntdrv.so.1; ..."
+        qxhost_rc:
+          description: The exit code of the qxhost command that found no controller; null when present.
+          type: int
+        qxhost_outcome:
+          description: What that exit code means (C(plug-in not loaded), C(item not found)); null when present.
+          type: str
+        hresult_name:
+          description: The HRESULT's name of that answer (C(QX_E_ITEM_NOT_EXIST) without a driver); null when
+            present.
+          type: str
         expert:
-          description: The plug-in's identity (C(id), C(name), C(version), C(programmatic_name)).
+          description: The plug-in's identity (C(id), C(name), C(version), C(programmatic_name)); null when the
+            plug-in does not load.
           type: dict
         item:
           description: The controller item's name.
@@ -103,17 +127,57 @@ ansible_facts:
             C(running_version), C(time), C(superseded) when an update was applied since) or null; null from
             a qxhost without the check.
           type: dict
+hresult:
+  description: The HRESULT in hex of the failure, or null.
+  returned: on failure
+  type: str
+hresult_name:
+  description: The HRESULT's name, or null.
+  returned: on failure
+  type: str
+hresult_message:
+  description: What the HRESULT means and what to try.
+  returned: on failure
+  type: str
+detail:
+  description: qxhost's own words on the failure (the call that failed, a file, a record), or null.
+  returned: on failure
+  type: str
+qxhost_rc:
+  description: qxhost's exit code.
+  returned: on failure
+  type: int
+qxhost_outcome:
+  description: What qxhost's exit code means (C(busy), C(plug-in or driver failure), ...).
+  returned: on failure
+  type: str
+busy:
+  description: Whether reading failed because another qxhost update or self test runs.
+  returned: on failure
+  type: bool
 '''
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.qxonic.qxcntsae.plugins.module_utils import qxhost
 
 
+def absent(module, facts, result):
+    """No controller here is an answer, not a failure."""
+    error = result.error or {}
+    reason = ' '.join(w for w in (error.get('hresult_message'), '(%s)' % error['detail'] if error.get('detail')
+                                  else None) if w)
+    facts = dict(present=False, reason=reason or result.outcome, qxhost_rc=result.rc, qxhost_outcome=result.outcome,
+                 hresult_name=error.get('hresult_name'), expert=facts.get('expert'))
+    module.exit_json(changed=False, msg='no controller: %s' % facts['reason'], ansible_facts=dict(qxcntsae=facts))
+
+
 def main():
     module = AnsibleModule(argument_spec=dict(qxhost.COMMON_OPTIONS), supports_check_mode=True)
-    facts = {}
+    facts = dict(present=True, reason=None, qxhost_rc=None, qxhost_outcome=None, hresult_name=None)
     for what, read in (('info', qxhost.expert), ('props', qxhost.properties), ('status', qxhost.status)):
         result, values = read(module)
+        if not result.ok and qxhost.no_controller(result):
+            absent(module, facts, result)
         if not result.ok:
             module.fail_json(msg=qxhost.failure_message('qxhost ' + what, result), **qxhost.failure_fields(result))
         if what == 'info':

@@ -77,6 +77,18 @@ hresult_message:
   description: What the failure's HRESULT means and what to try.
   returned: on failure
   type: str
+detail:
+  description: qxhost's own words on the failure (the call that failed, a record), or null.
+  returned: on failure
+  type: str
+qxhost_rc:
+  description: qxhost's exit code.
+  returned: on failure
+  type: int
+qxhost_outcome:
+  description: What qxhost's exit code means (C(self test failed), C(busy), ...).
+  returned: on failure
+  type: str
 '''
 
 from ansible.module_utils.basic import AnsibleModule
