@@ -11,7 +11,7 @@
 #include "tools/common/HResultText.h"
 #include "tools/firmwarereport/FirmwareAcceptanceReport.h"
 #include "tools/qxfw/FileCopy.h"
-#include "tools/qxfw/SignatureInspection.h"
+#include "tools/qxfw/OfflineSignature.h"
 #include "tools/qxfw/ToolError.h"
 #include "tools/signature/VerdictText.h"
 

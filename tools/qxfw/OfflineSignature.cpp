@@ -1,4 +1,4 @@
-#include "tools/qxfw/SignatureInspection.h"
+#include "tools/qxfw/OfflineSignature.h"
 
 #include <optional>
 #include <vector>
