@@ -41,7 +41,7 @@ struct Machine {
   std::unique_ptr<MinisignKey> trusted;
   std::unique_ptr<MinisignKey> stranger;
 };
-Machine* machine = nullptr;
+std::unique_ptr<Machine> machine;
 
 void InstallTrustedKey() {
   fs::remove_all("/etc/qxhost");
@@ -55,7 +55,7 @@ void InstallTrustedKey() {
 class SignedUpdate : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    machine = new Machine;
+    machine = std::make_unique<Machine>();
     if (geteuid() != 0) {
       machine->problem = "mounting over /etc needs an effective user id of 0";
       return;
@@ -66,8 +66,7 @@ class SignedUpdate : public ::testing::Test {
     machine->stranger = std::make_unique<MinisignKey>();
   }
   static void TearDownTestSuite() {
-    delete machine;
-    machine = nullptr;
+    machine.reset();
   }
 
   void SetUp() override {
