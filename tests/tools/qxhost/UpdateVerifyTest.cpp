@@ -191,7 +191,7 @@ constexpr RecordCase kRecords[] = {
      "\"signature\":{\"verdict\":\"not checked\"},"
      "\"written\":1,\"boot_id\":\"00000000-0000-0000-0000-000000000000\"}\n",
      4, "which this machine does not report"},
-    {"a FIFO", nullptr, 8, "is not a plain file"},
+    {"a FIFO", nullptr, 8, "is not a regular file"},
 };
 
 TEST_F(QxhostVerify, ARecordOfAnotherItemOrTornIsKeptAndNeverVerified) {

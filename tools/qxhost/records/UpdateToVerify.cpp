@@ -8,9 +8,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "tools/common/UniqueFd.h"
 #include "tools/qxhost/records/BootId.h"
 #include "tools/qxhost/records/ImageDigest.h"
+#include "tools/qxhost/records/RecordFile.h"
 #include "tools/qxhost/records/StateFolders.h"
 #include "tools/qxhost/records/StateText.h"
 
@@ -61,21 +61,15 @@ std::string RecordUpdateToVerify(const std::string& item, const std::string& fil
 ToVerifyRead ReadUpdateToVerify() {
   ToVerifyRead read;
   const std::string path = UpdateToVerifyPath();
-  const qxtools::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!file) {
-    if (errno != ENOENT) {
+  const RecordOpen file = OpenRecord(path, O_RDONLY);
+  if (!file.fd) {
+    if (file.error != ENOENT) {
       read.state = ToVerify::kUnreadable;
-      read.problem = "open " + path + ": " + std::strerror(errno);
+      read.problem = file.problem;
     }
     return read;
   }
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    read.state = ToVerify::kUnreadable;
-    read.problem = path + " is not a plain file";
-    return read;
-  }
-  const nlohmann::json parsed = nlohmann::json::parse(ReadBounded(file.get(), kMaxRecordBytes), nullptr, false);
+  const nlohmann::json parsed = nlohmann::json::parse(ReadBounded(file.fd.get(), kMaxRecordBytes), nullptr, false);
   read.state = ToVerify::kTorn;
   if (!parsed.is_object()) return read;
   UpdateToVerify& record = read.record;
